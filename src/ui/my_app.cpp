@@ -1,0 +1,32 @@
+#include "ui/my_app.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+MyApp::MyApp(QWidget *parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("Varnaline"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_home = new QWidget(this);
+    m_home->setObjectName(QStringLiteral("home"));
+    layout->addWidget(m_home);
+}
+
+void MyApp::showAndFocus()
+{
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized |
+                                     Qt::WindowMinimized));
+    resize(kStartSize);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), kStartSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    setMinimumSize(kStartSize);
+    show();
+    raise();
+    activateWindow();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object. Exceptions that escape an event handler end here: those of
+// widget input, layout and paint events go to the toolkit error handler ("exception"),
+// those of timers, posted tasks and non-widget objects to the global one ("MDATA").
+class VlApplication : public QApplication {
+    Q_OBJECT
+public:
+    VlApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // The theme font: "微软雅黑" where installed, else an installed CJK family.
+    static QFont themeFont();
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// The settings: the data directory ("mdata" under workPath) and the two file-name
+// templates for receive files and script logs, stored in mdata/config.jsn.
+class MConfig {
+public:
+    static MConfig &instance();
+    MConfig() = default;
+
+    std::optional<QString> fileLog;
+    std::optional<QString> fileJsLog;
+    std::optional<QString> workPath;
+
+    // workPath = the working directory (back-slashes as "/"); creates "mdata" when it is
+    // missing, reads config.jsn and applies the default templates to absent or empty ones.
+    void doInit();
+    void doInit(const QString &workDir);
+    // Writes config.jsn atomically. Throws VlError on failure.
+    void doSave() const;
+
+    // Path of a data file: workPath (or ".") + "/mdata/" + name.
+    QString dataPath(const QString &name) const;
+
+    // Expands "%S" (the port name without its directory part), "%Y", "%M", "%D", "%h",
+    // "%m", "%s" in that order, all from one reading of the clock.
+    static QString STRConvert(const QString &pattern, const QString &portName);
+    static QString STRConvert(const QString &pattern, const QString &portName,
+                              const QDateTime &now);
+
+    // Makes the file ready for writing: its directory present (missing directories are
+    // created below the nearest existing ancestor) and the file empty. False when the
+    // path has no "/" or no existing ancestor. Throws VlError when creating fails.
+    static bool doPathReady(const QString &path);
+
+    // The expanded script-log path of a port, prepared for writing; "" when there is no
+    // script-log template.
+    QString getFileJsLog(const QString &portName) const;
+
+private:
+    static bool _doPathReady(const QString &dir);
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "vl_lib/my_bus_event.h"
+
+#include <QObject>
+
+#include <functional>
+
+// The application's event bus. eventBusSend only queues: listeners get each event once,
+// in send order, from the event loop after the sender's work has returned. A listener
+// is tied to a context object and gets nothing once that object is destroyed.
+class MEvent : public QObject {
+    Q_OBJECT
+public:
+    static MEvent &instance();
+
+    void eventBusSend(MEventType type, const QVariant &data = {});
+
+    // Subscribes fn for as long as context lives; disconnect the returned connection to
+    // cancel earlier. An exception thrown by fn is logged and does not reach the others.
+    QMetaObject::Connection listen(QObject *context,
+                                   std::function<void(const MyBusEvent &)> fn);
+
+signals:
+    void busEvent(const MyBusEvent &event);
+
+private:
+    MEvent() = default;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QUdpSocket;
+
+// Informal console traces ("doConnect:", "getShowComs", ...). The per-chunk data trace
+// is off by default since it would cost more than the data handling itself; enable it
+// with QT_LOGGING_RULES="vl.trace.data.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(vlTrace)
+Q_DECLARE_LOGGING_CATEGORY(vlTraceData)
+
+// The error log. Every line "[error]" + tag + "::" + message goes to the console and,
+// when the profile "quarrydesk/mlog.prof" in the user's Documents folder switches it on,
+// as one UDP datagram to a log viewer.
+class MLog : public QObject {
+    Q_OBJECT
+public:
+    static MLog &instance();
+    ~MLog() override;
+
+    // Reads the profile under documentsDir (the user's Documents folder when empty) and
+    // binds the socket when forwarding is on. A malformed profile never throws.
+    void doInit(const QString &documentsDir = {});
+    // Applies the lines of a profile text (key=value lines).
+    void applyProfile(const QString &text);
+
+    // Logs one error line; returns at once.
+    static void e(const QString &tag, const QString &message);
+
+    void doSendSock(const QString &line);
+    static bool _isInList(const QStringList &list, const QString &tag);
+
+    bool udpDebugEnable = false;
+    int udpLogPort = 40123;
+    std::optional<QString> udpLogIp;
+    QStringList disableTag;
+    bool binding = false;
+
+signals:
+    // Every logged line, as printed (for observers such as tests).
+    void logged(const QString &line);
+
+private:
+    MLog();
+    bool bindSocket();
+
+    std::unique_ptr<QUdpSocket> m_socket;
+};
