@@ -2,18 +2,11 @@
 
 #include "ui/my_app.h"
 #include "ui/vl_application.h"
-#include "vl_lib/com/m_config.h"
-#include "vl_lib/error_capture.h"
-#include "vl_lib/mlog.h"
 
 int main(int argc, char *argv[])
 {
     VlApplication app(argc, argv);
-
-    // Each step is guarded: a step that fails is logged with "MDATA" and the
-    // remaining steps still run with their defaults.
-    ErrorCapture::run([] { MLog::instance().doInit(); });
-    ErrorCapture::run([] { MConfig::instance().doInit(); });
+    VlApplication::runStartup();
 
     MyApp window;
     window.showAndFocus();

@@ -1,6 +1,8 @@
 #include "ui/vl_application.h"
 
+#include "vl_lib/com/m_config.h"
 #include "vl_lib/error_capture.h"
+#include "vl_lib/mlog.h"
 
 #include <QFont>
 #include <QWidget>
@@ -24,6 +26,12 @@ bool VlApplication::notify(QObject *receiver, QEvent *event)
             ErrorCapture::reportGlobal(std::current_exception());
         return false;
     }
+}
+
+void VlApplication::runStartup()
+{
+    ErrorCapture::run([] { MLog::instance().doInit(); });
+    ErrorCapture::run([] { MConfig::instance().doInit(); });
 }
 
 QFont VlApplication::themeFont()

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 // Routes exceptions that no caller handles into the diagnostic log, so that the work
@@ -27,12 +28,18 @@ public:
         }
     }
 
-    // A callable that runs fn inside run(); for timer and signal connections.
+    // A callable that runs fn inside run(); for timer and signal connections. Signal
+    // arguments that fn does not take are dropped.
     template <typename Fn>
     static auto guarded(Fn fn)
     {
         return [fn = std::move(fn)](auto &&...args) {
-            run([&] { fn(std::forward<decltype(args)>(args)...); });
+            run([&] {
+                if constexpr (std::is_invocable_v<const Fn &, decltype(args)...>)
+                    fn(std::forward<decltype(args)>(args)...);
+                else
+                    fn();
+            });
         };
     }
 

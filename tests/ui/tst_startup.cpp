@@ -1,0 +1,103 @@
+#include "support/log_capture.h"
+#include "ui/my_app.h"
+#include "ui/vl_application.h"
+#include "vl_lib/com/m_config.h"
+#include "vl_lib/vl_error.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+// A widget whose mouse handler fails, standing in for any view that throws while the
+// toolkit delivers an input event. (External linkage, so the trace can name it.)
+class FailingWidget : public QWidget {
+protected:
+    void mousePressEvent(QMouseEvent *) override;
+};
+
+void FailingWidget::mousePressEvent(QMouseEvent *)
+{
+    throw VlError("view failed");
+}
+
+class TstStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void startupInFreshFolder();
+    void widgetEventExceptionIsToolkitError();
+    void timerExceptionIsGlobalError();
+    void windowSize();
+};
+
+void TstStartup::startupInFreshFolder()
+{
+    QTemporaryDir tmp;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(tmp.path());
+    qputenv("HOME", tmp.path().toLocal8Bit()); // keeps the profile folder in the sandbox
+    LogCapture log;
+    VlApplication::runStartup();
+    QDir::setCurrent(previous);
+
+    QVERIFY(QFileInfo(tmp.filePath("mdata")).isDir());
+    QCOMPARE(MConfig::instance().workPath.value(), tmp.path());
+    QCOMPARE(MConfig::instance().fileLog.value(), tmp.path() + "/testLog/S_%S.log");
+    QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
+}
+
+void TstStartup::widgetEventExceptionIsToolkitError()
+{
+    LogCapture log;
+    FailingWidget widget;
+    widget.resize(50, 50);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QTest::mouseClick(&widget, Qt::LeftButton);
+
+    QCOMPARE(log.lines().size(), 1);
+    const QStringList lines = log.withTag("exception");
+    QCOMPARE(lines.size(), 1);
+    const auto json =
+        nlohmann::ordered_json::parse(lines[0].mid(QString("[error]exception::").size()).toStdString());
+    QCOMPARE(json["exception"].get<std::string>(), std::string("view failed"));
+    QVERIFY(json["stackTrace"].get<std::string>().find("mousePressEvent") != std::string::npos);
+    // The program carries on: the widget still takes events.
+    QTest::mouseClick(&widget, Qt::LeftButton);
+    QCOMPARE(log.withTag("exception").size(), 2);
+}
+
+void TstStartup::timerExceptionIsGlobalError()
+{
+    LogCapture log;
+    bool after = false;
+    QTimer::singleShot(0, qApp, [] { throw VlError("tick failed"); });
+    QTimer::singleShot(10, qApp, [&] { after = true; });
+    QTRY_VERIFY(after);
+    const QStringList lines = log.withTag("MDATA");
+    QCOMPARE(log.lines().size(), 1);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines[0].startsWith("[error]MDATA::tick failed\nTrackTrace::#0 "));
+}
+
+void TstStartup::windowSize()
+{
+    MyApp window;
+    window.showAndFocus();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), MyApp::kStartSize);
+    QCOMPARE(window.minimumSize(), MyApp::kStartSize);
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    window.resize(800, 400);
+    QVERIFY(window.width() >= 1024 && window.height() >= 576);
+}
+
+int main(int argc, char *argv[])
+{
+    VlApplication app(argc, argv);
+    TstStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_startup.moc"
