@@ -172,9 +172,8 @@ void TestVirtualPorts::cleanup()
 
 void TestVirtualPorts::listsVirtualPortsOnly()
 {
-    QStringList names = listedPorts();
-    names.sort();
-    QCOMPARE(names, QStringList({QStringLiteral("/dev/ttyV0"), QStringLiteral("/dev/ttyV1")}));
+    QCOMPARE(listedPorts(),
+             QStringList({QStringLiteral("/dev/ttyV0"), QStringLiteral("/dev/ttyV1")}));
 
     sp_port *raw = nullptr;
     QCOMPARE(sp_get_port_by_name("/dev/ttyV1", &raw), SP_OK);

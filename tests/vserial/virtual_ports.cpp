@@ -140,13 +140,16 @@ bool VirtualPorts::create(int n, QString *error)
     m_mounted = true;
     s_instanceActive = true;
     m_ports.resize(n);
-    for (int i = 0; i < n; ++i) {
-        if (!plug(i, &err)) {
-            teardown();
-            return false;
-        }
-    }
-    return true;
+    bool ok = true;
+    for (int i = 0; i < n && ok; ++i)
+        ok = plug(i, &err);
+    // The tmpfs lists the newest entry first; made last to first, the ports are listed
+    // in ascending order.
+    for (int i = n - 1; i >= 0 && ok; --i)
+        ok = addSysEntry(i, &err);
+    if (!ok)
+        teardown();
+    return ok;
 }
 
 int VirtualPorts::count() const
@@ -215,9 +218,19 @@ bool VirtualPorts::plug(int i, QString *error)
     if (symlink(slave, name.constData()) != 0)
         return fail(QStringLiteral("creating the link failed"), errno);
     p.devLink = true;
-    if (symlink(sysEntryTarget(i).constData(), sysEntryPath(i).constData()) != 0)
-        return fail(QStringLiteral("creating the /sys/class/tty entry failed"), errno);
-    p.sysEntry = true;
+    return true;
+}
+
+bool VirtualPorts::addSysEntry(int i, QString *error)
+{
+    if (symlink(sysEntryTarget(i).constData(), sysEntryPath(i).constData()) != 0) {
+        *error = errnoText(
+            QStringLiteral("creating the /sys/class/tty entry of %1 failed").arg(portName(i)),
+            errno);
+        unplug(i);
+        return false;
+    }
+    m_ports[i].sysEntry = true;
     return true;
 }
 
@@ -338,7 +351,7 @@ bool VirtualPorts::replug(int i, QString *error)
         err = QStringLiteral("%1 is plugged in").arg(portName(i));
         return false;
     }
-    return claimName(i, &err) && plug(i, &err);
+    return claimName(i, &err) && plug(i, &err) && addSysEntry(i, &err);
 }
 
 bool VirtualPorts::isPortOpen(int i) const

@@ -39,7 +39,8 @@ public:
     // "/dev/ttyV" + i.
     static QString portName(int i);
 
-    // Makes n ports (1 to 64). On failure everything made so far is removed again.
+    // Makes n ports (1 to 64); sp_list_ports lists them in ascending order. On failure
+    // everything made so far is removed again.
     bool create(int n, QString *error);
     int count() const;
 
@@ -78,6 +79,7 @@ private:
 
     bool claimName(int i, QString *error);
     bool plug(int i, QString *error);
+    bool addSysEntry(int i, QString *error);
     void unplug(int i);
     void teardown();
     bool valid(int i) const;
