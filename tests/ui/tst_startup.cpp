@@ -11,6 +11,25 @@
 
 #include <nlohmann/json.hpp>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+// Qt's widget modules are built without exception cleanup, so an exception that leaves a
+// widget's event handler skips the destructor of Qt's own copy of the event. That is a
+// leak inside Qt, not in the program; it is not reported for these clicks.
+void clickThrowingWidget(QWidget *widget)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler qtInternalLeak;
+#endif
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+} // namespace
+
 // A widget whose mouse handler fails, standing in for any view that throws while the
 // toolkit delivers an input event. (External linkage, so the trace can name it.)
 class FailingWidget : public QWidget {
@@ -55,7 +74,7 @@ void TstStartup::widgetEventExceptionIsToolkitError()
     widget.resize(50, 50);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    QTest::mouseClick(&widget, Qt::LeftButton);
+    clickThrowingWidget(&widget);
 
     QCOMPARE(log.lines().size(), 1);
     const QStringList lines = log.withTag("exception");
@@ -65,7 +84,7 @@ void TstStartup::widgetEventExceptionIsToolkitError()
     QCOMPARE(json["exception"].get<std::string>(), std::string("view failed"));
     QVERIFY(json["stackTrace"].get<std::string>().find("mousePressEvent") != std::string::npos);
     // The program carries on: the widget still takes events.
-    QTest::mouseClick(&widget, Qt::LeftButton);
+    clickThrowingWidget(&widget);
     QCOMPARE(log.withTag("exception").size(), 2);
 }
 
