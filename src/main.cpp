@@ -2,7 +2,9 @@
 
 #include "ui/my_app.h"
 #include "ui/vl_application.h"
+#include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/quick_cmd_manager.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/mlog.h"
 
@@ -14,6 +16,10 @@ int main(int argc, char *argv[])
     // remaining steps still run with their defaults.
     ErrorCapture::run([] { MLog::instance().doInit(); });
     ErrorCapture::run([] { MConfig::instance().doInit(); });
+    // The auto-reply lists come before the port list: a port entry resolves its list by
+    // name while it is read.
+    ErrorCapture::run([] { AutoReplyManager::instance().doLoad(); });
+    ErrorCapture::run([] { QuickCmdManager::instance().doLoad(); });
 
     MyApp window;
     window.showAndFocus();
