@@ -260,7 +260,9 @@ QString JsEngine::Impl::describe(JSValueConst error)
     if (JS_IsError(ctx, error)) {
         JSValue stack = JS_GetPropertyStr(ctx, error, "stack");
         if (JS_IsString(stack)) {
-            const QString trace = fromJsString(ctx, stack);
+            QString trace = fromJsString(ctx, stack);
+            while (trace.endsWith(u'\n'))
+                trace.chop(1);
             if (!trace.isEmpty())
                 result += u'\n' + trace;
         } else if (JS_IsException(stack)) {
