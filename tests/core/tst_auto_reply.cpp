@@ -5,6 +5,7 @@
 #include "vl_lib/com/auto_reply.h"
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/m_config.h"
 #include "vl_lib/data_file.h"
 
 #include <QDir>
@@ -65,6 +66,7 @@ private slots:
     void refusedFile_data();
     void refusedFile();
     void emptyAndMissingFiles();
+    void loadsFromDataDirectory();
     void addRefusesDuplicateName();
     void findAndDeleteByName();
     void delIgnoresIndexOutOfRange();
@@ -380,6 +382,23 @@ void TestAutoReply::emptyAndMissingFiles()
     // Saving no lists writes an empty array.
     manager.doSave(path);
     QCOMPARE(readFile(path), QByteArray("[]"));
+}
+
+void TestAutoReply::loadsFromDataDirectory()
+{
+    QTemporaryDir dir;
+    MConfig::instance().doInit(dir.path());
+    QCOMPARE(AutoReplyManager::filePath(), dir.path() + QStringLiteral("/mdata/autoReply.jsn"));
+    writeFile(AutoReplyManager::filePath(), sampleFile);
+    AutoReplyManager manager;
+    manager.doLoad();
+    QCOMPARE(manager.lists.size(), 2);
+    manager.lists.removeLast();
+    manager.doSave();
+    AutoReplyManager again;
+    again.doLoad();
+    QCOMPARE(again.lists.size(), 1);
+    QCOMPARE(again.lists[0]->name, QStringLiteral("list A"));
 }
 
 void TestAutoReply::addRefusesDuplicateName()
