@@ -14,7 +14,8 @@ const JsonField::Json *find(const JsonField::Json &object, const char *key)
 
 [[noreturn]] void refuse(const char *key, const char *expected)
 {
-    throw VlError(QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), QLatin1String(expected)));
+    throw VlError(
+        QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), QLatin1String(expected)));
 }
 
 } // namespace

@@ -2,14 +2,13 @@
 
 #include "support/fake_reply_host.h"
 #include "support/log_capture.h"
+#include "support/test_files.h"
 #include "vl_lib/com/auto_reply.h"
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/data_file.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,19 +20,6 @@ std::shared_ptr<AutoReply> rule(int type, std::optional<QString> match, const QS
                                 bool matchHex = false)
 {
     return std::make_shared<AutoReply>(type, std::move(match), matchHex, reply);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
 }
 
 // Two rules covering every field: texts present and absent, all flags set and clear.
@@ -88,30 +74,29 @@ void TestAutoReply::matchTable_data()
         bool answers;
     };
     const Case cases[] = {
-        {0, "AB", true},   {0, "ABC", false}, {0, "xAB", false}, {0, "A", false},
-        {1, "AB", true},   {1, "ABC", true},  {1, "xAB", false}, {1, "A", false},
-        {2, "xAB", true},  {2, "AB", true},   {2, "ABx", false}, {2, "A", false},
-        {3, "xABy", true}, {3, "ABx", true},  {3, "AB", true},   {3, "A", false},
-        {3, "AxB", false}, {3, "BA", false},
+        {0, "AB", true},   {0, "ABC", false}, {0, "xAB", false}, {0, "A", false},  {1, "AB", true},
+        {1, "ABC", true},  {1, "xAB", false}, {1, "A", false},   {2, "xAB", true}, {2, "AB", true},
+        {2, "ABx", false}, {2, "A", false},   {3, "xABy", true}, {3, "ABx", true}, {3, "AB", true},
+        {3, "A", false},   {3, "AxB", false}, {3, "BA", false},
     };
     for (const Case &c : cases)
         QTest::addRow("type %d, AB in %s", c.type, c.frame)
             << c.type << QStringLiteral("AB") << false << QByteArray(c.frame) << c.answers;
 
     // Hex match data against raw bytes, including bytes above 0x7f.
-    QTest::newRow("hex exact") << 0 << QStringLiteral("01 ff") << true
-                               << QByteArray("\x01\xff", 2) << true;
+    QTest::newRow("hex exact") << 0 << QStringLiteral("01 ff") << true << QByteArray("\x01\xff", 2)
+                               << true;
     QTest::newRow("hex tail with bad piece skipped")
         << 2 << QStringLiteral("zz 80") << true << QByteArray("\x01\x80", 2) << true;
-    QTest::newRow("hex head differs") << 1 << QStringLiteral("02") << true
-                                      << QByteArray("\x01\x02", 2) << false;
+    QTest::newRow("hex head differs")
+        << 1 << QStringLiteral("02") << true << QByteArray("\x01\x02", 2) << false;
     // Plain text compares character codes: U+00FF equals the byte ff, U+4E2D never matches.
     QTest::newRow("latin-1 character equals byte")
         << 0 << QStringLiteral("\u00ff") << false << QByteArray("\xff", 1) << true;
     QTest::newRow("wide character never matches")
         << 3 << QStringLiteral("\u4e2d") << false << QByteArray("\x4e\x2d\x2d", 3) << false;
-    QTest::newRow("frame with zero byte") << 3 << QStringLiteral("00 41") << true
-                                          << QByteArray("x\0A", 3) << true;
+    QTest::newRow("frame with zero byte")
+        << 3 << QStringLiteral("00 41") << true << QByteArray("x\0A", 3) << true;
 }
 
 void TestAutoReply::matchTable()
@@ -132,8 +117,8 @@ void TestAutoReply::emptyMatchDataAnswersEveryFrame()
 {
     FakeReplyHost host;
     for (const int type : {0, 1, 2, 3, 10, 7}) {
-        for (const std::optional<QString> &match : {std::optional<QString>(QString()),
-                                                     std::optional<QString>()}) {
+        for (const std::optional<QString> &match :
+             {std::optional<QString>(QString()), std::optional<QString>()}) {
             AutoReply r(type, match, false, QStringLiteral("R"));
             for (const QByteArray &frame : {QByteArray("A"), QByteArray("xyz\0", 4)})
                 QCOMPARE(r.didRecved(frame, host), QList<int>{'R'});
@@ -182,27 +167,26 @@ void TestAutoReply::plainReply_data()
     QTest::addColumn<QList<int>>("reply");
 
     const QByteArray frame("\x01\xfe\x41", 3);
-    QTest::newRow("text") << std::optional<QString>(QStringLiteral("OK")) << false << false
-                          << false << frame << QList<int>{'O', 'K'};
+    QTest::newRow("text") << std::optional<QString>(QStringLiteral("OK")) << false << false << false
+                          << frame << QList<int>{'O', 'K'};
     QTest::newRow("text with CR") << std::optional<QString>(QStringLiteral("OK")) << false << true
                                   << false << frame << QList<int>{'O', 'K', 0x0D};
     QTest::newRow("hex with CR, bad pieces skipped")
         << std::optional<QString>(QStringLiteral("01 zz 0x10 100 -5")) << true << true << false
         << frame << QList<int>{1, 255, 0, 0x0D};
     QTest::newRow("empty text with CR")
-        << std::optional<QString>(QString()) << false << true << false << frame
-        << QList<int>{0x0D};
+        << std::optional<QString>(QString()) << false << true << false << frame << QList<int>{0x0D};
     QTest::newRow("empty text") << std::optional<QString>(QString()) << false << false << false
                                 << frame << QList<int>{};
-    QTest::newRow("absent text with CR") << std::optional<QString>() << false << true << false
-                                         << frame << QList<int>{};
+    QTest::newRow("absent text with CR")
+        << std::optional<QString>() << false << true << false << frame << QList<int>{};
     QTest::newRow("wide character kept whole")
         << std::optional<QString>(QStringLiteral("\u4e2d")) << false << false << false << frame
         << QList<int>{0x4E2D};
     QTest::newRow("echo without CR") << std::optional<QString>(QStringLiteral("OK")) << false
                                      << true << true << frame << QList<int>{1, 0xfe, 0x41};
-    QTest::newRow("echo of absent text") << std::optional<QString>() << true << false << true
-                                         << frame << QList<int>{1, 0xfe, 0x41};
+    QTest::newRow("echo of absent text")
+        << std::optional<QString>() << true << false << true << frame << QList<int>{1, 0xfe, 0x41};
 }
 
 void TestAutoReply::plainReply()
@@ -216,8 +200,8 @@ void TestAutoReply::plainReply()
 
     FakeReplyHost host;
     AutoReplyList list(QStringLiteral("t"),
-                       {std::make_shared<AutoReply>(3, QStringLiteral("01"), true, sendStr,
-                                                    sendHex, sendReturn, sendEcho)});
+                       {std::make_shared<AutoReply>(3, QStringLiteral("01"), true, sendStr, sendHex,
+                                                    sendReturn, sendEcho)});
     QCOMPARE(list.didRecved(frame, host), reply.isEmpty() ? Replies{} : Replies{reply});
     QCOMPARE(list.autoReply[0]->getActSendNotScript(frame), reply);
 }
@@ -287,8 +271,8 @@ void TestAutoReply::ruleJsonKeepsKeyOrder()
 void TestAutoReply::missingSendEchoReadsFalse()
 {
     for (const char *echo : {"", R"(,"sendEcho":null)"}) {
-        const std::string text = std::string(R"({"matchType":2,"recvMatchHex":false,)")
-                                 + R"("sendHex":false,"sendReturn":true)" + echo + "}";
+        const std::string text = std::string(R"({"matchType":2,"recvMatchHex":false,)") +
+                                 R"("sendHex":false,"sendReturn":true)" + echo + "}";
         const auto r = AutoReply::fromJson(nlohmann::ordered_json::parse(text));
         QVERIFY(!r->sendEcho);
         QCOMPARE(DataFile::compact(r->toJson()),
@@ -302,7 +286,7 @@ void TestAutoReply::fileRoundTrip()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("autoReply.jsn"));
-    writeFile(path, sampleFile);
+    QVERIFY(TestFiles::write(path, sampleFile));
 
     AutoReplyManager manager;
     manager.lists.append(std::make_shared<AutoReplyList>(QStringLiteral("before")));
@@ -313,7 +297,7 @@ void TestAutoReply::fileRoundTrip()
 
     manager.lists.removeFirst();
     manager.doSave(path);
-    QCOMPARE(readFile(path), sampleFile);
+    QCOMPARE(TestFiles::read(path), sampleFile);
 }
 
 void TestAutoReply::refusedFile_data()
@@ -331,12 +315,10 @@ void TestAutoReply::refusedFile_data()
     QTest::newRow("flag as number") << QByteArray(
         R"([{"name":"a","autoReply":[{"matchType":1,"recvMatchHex":0,"sendHex":false,)"
         R"("sendReturn":false}]}])");
-    QTest::newRow("sendEcho as text")
-        << QByteArray(R"([{"name":"a","autoReply":[{"matchType":1,)" + good
-                      + R"(,"sendEcho":"no"}]}])");
+    QTest::newRow("sendEcho as text") << QByteArray(R"([{"name":"a","autoReply":[{"matchType":1,)" +
+                                                    good + R"(,"sendEcho":"no"}]}])");
     QTest::newRow("recvMatch as number")
-        << QByteArray(R"([{"name":"a","autoReply":[{"matchType":1,"recvMatch":5,)" + good
-                      + "}]}]");
+        << QByteArray(R"([{"name":"a","autoReply":[{"matchType":1,"recvMatch":5,)" + good + "}]}]");
     QTest::newRow("name missing") << QByteArray(R"([{"autoReply":[]}])");
     QTest::newRow("autoReply not an array") << QByteArray(R"([{"name":"a","autoReply":{}}])");
     QTest::newRow("second list bad")
@@ -350,16 +332,16 @@ void TestAutoReply::refusedFile()
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("autoReply.jsn"));
-    writeFile(path, content);
+    QVERIFY(TestFiles::write(path, content));
 
     LogCapture log;
     AutoReplyManager manager;
     manager.doLoad(path);
     QVERIFY(manager.lists.isEmpty());
     QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 1);
-    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("autoReply.jsn.unreadable-*")});
+    const QStringList aside = TestFiles::setAside(path);
     QCOMPARE(aside.size(), 1);
-    QCOMPARE(readFile(dir.filePath(aside[0])), content);
+    QCOMPARE(TestFiles::read(aside[0]), content);
 }
 
 void TestAutoReply::emptyAndMissingFiles()
@@ -372,7 +354,7 @@ void TestAutoReply::emptyAndMissingFiles()
     QVERIFY(manager.lists.isEmpty());
 
     for (const QByteArray &content : {QByteArray("[]"), QByteArray("null")}) {
-        writeFile(path, content);
+        QVERIFY(TestFiles::write(path, content));
         QTest::ignoreMessage(QtDebugMsg, "file not exits!!");
         manager.doLoad(path);
         QVERIFY(manager.lists.isEmpty());
@@ -381,7 +363,7 @@ void TestAutoReply::emptyAndMissingFiles()
 
     // Saving no lists writes an empty array.
     manager.doSave(path);
-    QCOMPARE(readFile(path), QByteArray("[]"));
+    QCOMPARE(TestFiles::read(path), QByteArray("[]"));
 }
 
 void TestAutoReply::loadsFromDataDirectory()
@@ -389,7 +371,7 @@ void TestAutoReply::loadsFromDataDirectory()
     QTemporaryDir dir;
     MConfig::instance().doInit(dir.path());
     QCOMPARE(AutoReplyManager::filePath(), dir.path() + QStringLiteral("/mdata/autoReply.jsn"));
-    writeFile(AutoReplyManager::filePath(), sampleFile);
+    QVERIFY(TestFiles::write(AutoReplyManager::filePath(), sampleFile));
     AutoReplyManager manager;
     manager.doLoad();
     QCOMPARE(manager.lists.size(), 2);
@@ -417,9 +399,10 @@ void TestAutoReply::findAndDeleteByName()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("autoReply.jsn"));
     // The file may hold the same name twice; the first one is found and deleted first.
-    writeFile(path, R"([{"name":"d","autoReply":[]},{"name":"x","autoReply":[]},)"
-                    R"({"name":"d","autoReply":[{"matchType":10,"recvMatchHex":false,)"
-                    R"("sendStr":"R","sendHex":false,"sendReturn":false}]}])");
+    QVERIFY(TestFiles::write(path,
+                             R"([{"name":"d","autoReply":[]},{"name":"x","autoReply":[]},)"
+                             R"({"name":"d","autoReply":[{"matchType":10,"recvMatchHex":false,)"
+                             R"("sendStr":"R","sendHex":false,"sendReturn":false}]}])"));
     AutoReplyManager manager;
     manager.doLoad(path);
     QCOMPARE(manager.lists.size(), 3);
@@ -445,8 +428,8 @@ void TestAutoReply::findAndDeleteByName()
 
 void TestAutoReply::delIgnoresIndexOutOfRange()
 {
-    AutoReplyList list(QStringLiteral("l"), {rule(0, {}, QStringLiteral("a")),
-                                             rule(0, {}, QStringLiteral("b"))});
+    AutoReplyList list(QStringLiteral("l"),
+                       {rule(0, {}, QStringLiteral("a")), rule(0, {}, QStringLiteral("b"))});
     list.del(-1);
     list.del(2);
     QCOMPARE(list.autoReply.size(), 2);
@@ -457,8 +440,8 @@ void TestAutoReply::delIgnoresIndexOutOfRange()
 
 void TestAutoReply::copySharesRulesFromIsDeep()
 {
-    AutoReplyList source(QStringLiteral("src"), {rule(0, {}, QStringLiteral("a")),
-                                                 rule(0, {}, QStringLiteral("b"))});
+    AutoReplyList source(QStringLiteral("src"),
+                         {rule(0, {}, QStringLiteral("a")), rule(0, {}, QStringLiteral("b"))});
     AutoReplyList target(QStringLiteral("old"), {rule(0, {}, QStringLiteral("z"))});
     target.copy(source);
     QCOMPARE(target.name, QStringLiteral("src"));

@@ -127,11 +127,12 @@ void TestAutoReplyScript::arrayReply()
 void TestAutoReplyScript::objectReplyWithLogAndState()
 {
     FakeReplyHost host;
-    auto rule = scriptRule(
-        "function parse(frame, state) {\n"
-        "  if (state === null) return {rpl: [1, 2], log: 'ok', n: 5, list: [1, 'a'], m: {k: true}};\n"
-        "  return {rpl: [state.n, state.list[0], state.m.k ? 1 : 0], log: 'second', n: state.n + 1};\n"
-        "}\n");
+    auto rule = scriptRule("function parse(frame, state) {\n"
+                           "  if (state === null) return {rpl: [1, 2], log: 'ok', n: 5, list: [1, "
+                           "'a'], m: {k: true}};\n"
+                           "  return {rpl: [state.n, state.list[0], state.m.k ? 1 : 0], log: "
+                           "'second', n: state.n + 1};\n"
+                           "}\n");
     TraceCapture traces;
     QCOMPARE(rule->didRecved("x", host), (QList<int>{1, 2}));
     QCOMPARE(host.logs, QStringList{QStringLiteral("ok")});
@@ -154,7 +155,8 @@ void TestAutoReplyScript::stateTextsStayTexts()
     auto rule = scriptRule(
         "function parse(frame, state) {\n"
         "  if (state === null)\n"
-        "    return {a: 'x', b: '1+1', c: 'a\"b\\n}c', d: '\\u0000\\u00ff\\u4e2d', e: 2.5, f: null};\n"
+        "    return {a: 'x', b: '1+1', c: 'a\"b\\n}c', d: '\\u0000\\u00ff\\u4e2d', e: 2.5, f: "
+        "null};\n"
         "  const ok = state.a === 'x' && state.b === '1+1' && state.c === 'a\"b\\n}c'\n"
         "    && state.d === '\\u0000\\u00ff\\u4e2d' && state.e === 2.5 && state.f === null;\n"
         "  return {rpl: [ok ? 1 : 0, typeof state.b === 'string' ? 1 : 0], keep: state.d};\n"
@@ -186,8 +188,8 @@ void TestAutoReplyScript::noReply_data()
     for (const char *value : {"undefined", "null", "5", "'01 02'", "true", "[]", "{rpl: []}",
                               "Promise.resolve([1])", "function () { return [1]; }"})
         QTest::newRow(value) << QByteArray(value) << QVariantMap();
-    QTest::newRow("object without rpl") << QByteArray("{n: 1, u: undefined}")
-                                        << QVariantMap{{QStringLiteral("n"), 1}};
+    QTest::newRow("object without rpl")
+        << QByteArray("{n: 1, u: undefined}") << QVariantMap{{QStringLiteral("n"), 1}};
     QTest::newRow("rpl undefined") << QByteArray("{rpl: undefined}") << QVariantMap();
 }
 
@@ -208,10 +210,10 @@ void TestAutoReplyScript::noReply()
 void TestAutoReplyScript::wrongShapeFailsTheFrame_data()
 {
     QTest::addColumn<QByteArray>("returned");
-    for (const char *value : {"{log: 5, rpl: [1]}", "{log: null}", "{rpl: null}", "{rpl: '01'}",
-                              "{rpl: {0: 1}}", "{rpl: [1, 1.5]}", "{rpl: [1, true]}",
-                              "[1, '2']", "[1, null]", "[2.5]", "[1, undefined]",
-                              "[Math.pow(2, 40)]", "{log: 'fine', rpl: [NaN]}"})
+    for (const char *value :
+         {"{log: 5, rpl: [1]}", "{log: null}", "{rpl: null}", "{rpl: '01'}", "{rpl: {0: 1}}",
+          "{rpl: [1, 1.5]}", "{rpl: [1, true]}", "[1, '2']", "[1, null]", "[2.5]", "[1, undefined]",
+          "[Math.pow(2, 40)]", "{log: 'fine', rpl: [NaN]}"})
         QTest::newRow(value) << QByteArray(value);
 }
 
@@ -245,10 +247,10 @@ void TestAutoReplyScript::javaScriptError_data()
     QTest::newRow("thrown text") << QByteArray("function parse(f) { throw 'plain'; }")
                                  << QStringLiteral("plain");
     QTest::newRow("no parse") << QByteArray("var x = 1;\n") << QStringLiteral("no function parse");
-    QTest::newRow("parse not a function") << QByteArray("var parse = [1];")
-                                          << QStringLiteral("no function parse");
-    QTest::newRow("top level throws") << QByteArray("null.x;\nfunction parse() { return [1]; }")
-                                      << QStringLiteral("TypeError");
+    QTest::newRow("parse not a function")
+        << QByteArray("var parse = [1];") << QStringLiteral("no function parse");
+    QTest::newRow("top level throws")
+        << QByteArray("null.x;\nfunction parse() { return [1]; }") << QStringLiteral("TypeError");
     QTest::newRow("object holding itself")
         << QByteArray("function parse() { var o = {}; o.self = o; return {rpl: [1], o: o}; }")
         << QStringLiteral("nested too deeply");
@@ -285,10 +287,9 @@ void TestAutoReplyScript::endlessLoopIsStopped_data()
         << QByteArray("function parse(f) {\n"
                       "  if (f[0] === 0xff) { for (;;) { try { for (;;) {} } catch (e) {} } }\n"
                       "  return [f[0]];\n}\n");
-    QTest::newRow("loop at top level")
-        << QByteArray("var spin = typeof spin === 'undefined';\n"
-                      "while (spin) {}\n"
-                      "function parse(f) { return [f[0]]; }\n");
+    QTest::newRow("loop at top level") << QByteArray("var spin = typeof spin === 'undefined';\n"
+                                                     "while (spin) {}\n"
+                                                     "function parse(f) { return [f[0]]; }\n");
     QTest::newRow("loop in promise job")
         << QByteArray("function parse(f) {\n"
                       "  if (f[0] === 0xff) Promise.resolve().then(() => { for (;;) {} });\n"
@@ -369,10 +370,11 @@ void TestAutoReplyScript::topLevelLetAndConstOnLaterRuns()
     // A top-level let, const or class cannot be declared twice in one context: later runs
     // keep the first run's bindings and call its parse.
     FakeReplyHost host;
-    auto rule = scriptRule("const table = [5, 6];\n"
-                           "let count = 0;\n"
-                           "class Frame { constructor(b) { this.b = b; } }\n"
-                           "function parse(f) { count++; return [table[0], count, new Frame(f[0]).b]; }");
+    auto rule =
+        scriptRule("const table = [5, 6];\n"
+                   "let count = 0;\n"
+                   "class Frame { constructor(b) { this.b = b; } }\n"
+                   "function parse(f) { count++; return [table[0], count, new Frame(f[0]).b]; }");
     QCOMPARE(rule->didRecved("\x09", host), (QList<int>{5, 1, 9}));
     QCOMPARE(rule->didRecved("\x08", host), (QList<int>{5, 2, 8}));
 }

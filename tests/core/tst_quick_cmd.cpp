@@ -1,13 +1,12 @@
 // Quick commands: the slots, their file and the bytes a command sends.
 
 #include "support/log_capture.h"
+#include "support/test_files.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/quick_cmd.h"
 #include "vl_lib/com/quick_cmd_manager.h"
 #include "vl_lib/data_file.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,19 +31,6 @@ QByteArray commands(int count)
 
 const QByteArray emptySlot =
     R"({"enable":false,"name":"","sendStr":"","isHex":false,"addReturn":false})";
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -86,7 +72,7 @@ void TestQuickCmd::load()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("quckCmd.jsn"));
     if (content)
-        writeFile(path, *content);
+        QVERIFY(TestFiles::write(path, *content));
 
     LogCapture log;
     QuickCmdManager manager;
@@ -110,8 +96,9 @@ void TestQuickCmd::missingEnableLoadsAsEmptySlot()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("quckCmd.jsn"));
-    writeFile(path, R"([{"name":"AT","sendStr":"AT+X","isHex":true,"addReturn":false},)"
-                    R"({"enable":null,"name":"n","sendStr":"","isHex":false,"addReturn":true}])");
+    QVERIFY(TestFiles::write(
+        path, R"([{"name":"AT","sendStr":"AT+X","isHex":true,"addReturn":false},)"
+              R"({"enable":null,"name":"n","sendStr":"","isHex":false,"addReturn":true}])"));
     QuickCmdManager manager;
     manager.doLoad(path);
     QCOMPARE(manager.cmds.size(), 10);
@@ -127,10 +114,10 @@ void TestQuickCmd::missingEnableLoadsAsEmptySlot()
 void TestQuickCmd::refusedFile_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("name missing")
-        << QByteArray(R"([{"enable":true,"sendStr":"a","isHex":false,"addReturn":false}])");
-    QTest::newRow("isHex as text")
-        << QByteArray(R"([{"enable":true,"name":"a","sendStr":"a","isHex":"no","addReturn":false}])");
+    QTest::newRow("name missing") << QByteArray(
+        R"([{"enable":true,"sendStr":"a","isHex":false,"addReturn":false}])");
+    QTest::newRow("isHex as text") << QByteArray(
+        R"([{"enable":true,"name":"a","sendStr":"a","isHex":"no","addReturn":false}])");
     QTest::newRow("enable as number")
         << QByteArray(R"([{"enable":1,"name":"a","sendStr":"a","isHex":false,"addReturn":false}])");
     QTest::newRow("second bad") << QByteArray("[" + command(0) + R"(,{"enable":true}])");
@@ -143,7 +130,7 @@ void TestQuickCmd::refusedFile()
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("quckCmd.jsn"));
-    writeFile(path, content);
+    QVERIFY(TestFiles::write(path, content));
 
     LogCapture log;
     QuickCmdManager manager;
@@ -153,10 +140,9 @@ void TestQuickCmd::refusedFile()
     for (const auto &cmd : manager.cmds)
         QCOMPARE(DataFile::compact(cmd->toJson()), emptySlot);
     QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 1);
-    const QStringList aside =
-        QDir(dir.path()).entryList({QStringLiteral("quckCmd.jsn.unreadable-*")});
+    const QStringList aside = TestFiles::setAside(path);
     QCOMPARE(aside.size(), 1);
-    QCOMPARE(readFile(dir.filePath(aside[0])), content);
+    QCOMPARE(TestFiles::read(aside[0]), content);
 }
 
 void TestQuickCmd::saveWritesEverySlot()
@@ -169,22 +155,22 @@ void TestQuickCmd::saveWritesEverySlot()
     QByteArrayList empties;
     for (int n = 0; n < 10; ++n)
         empties.append(emptySlot);
-    QCOMPARE(readFile(path), '[' + empties.join(',') + ']');
+    QCOMPARE(TestFiles::read(path), '[' + empties.join(',') + ']');
 
     // A round trip keeps the text exactly, key order included.
     const QByteArray twelve = commands(12);
-    writeFile(path, twelve);
+    QVERIFY(TestFiles::write(path, twelve));
     QuickCmdManager again;
     again.doLoad(path);
     again.doSave(path);
-    QCOMPARE(readFile(path), twelve);
+    QCOMPARE(TestFiles::read(path), twelve);
 }
 
 void TestQuickCmd::loadsFromDataDirectory()
 {
     QTemporaryDir dir;
     MConfig::instance().doInit(dir.path());
-    writeFile(dir.filePath(QStringLiteral("mdata/quckCmd.jsn")), commands(3));
+    QVERIFY(TestFiles::write(dir.filePath(QStringLiteral("mdata/quckCmd.jsn")), commands(3)));
     QCOMPARE(QuickCmdManager::filePath(), dir.path() + QStringLiteral("/mdata/quckCmd.jsn"));
     QuickCmdManager manager;
     manager.doLoad();
@@ -201,13 +187,13 @@ void TestQuickCmd::getActSend_data()
     QTest::newRow("text with LF") << QStringLiteral("AT") << false << true
                                   << QList<int>{0x41, 0x54, 0x0A};
     QTest::newRow("hex") << QStringLiteral("01 02") << true << false << QList<int>{1, 2};
-    QTest::newRow("hex with bad pieces") << QStringLiteral("zz 1ff -1") << true << false
-                                         << QList<int>{255, 0};
-    QTest::newRow("hex giving nothing, LF") << QStringLiteral("zz") << true << true
-                                            << QList<int>{0x0A};
+    QTest::newRow("hex with bad pieces")
+        << QStringLiteral("zz 1ff -1") << true << false << QList<int>{255, 0};
+    QTest::newRow("hex giving nothing, LF")
+        << QStringLiteral("zz") << true << true << QList<int>{0x0A};
     QTest::newRow("empty") << QString() << false << false << QList<int>{};
-    QTest::newRow("wide character") << QStringLiteral("\u4e2d") << false << false
-                                    << QList<int>{0x4E2D};
+    QTest::newRow("wide character")
+        << QStringLiteral("\u4e2d") << false << false << QList<int>{0x4E2D};
 }
 
 void TestQuickCmd::getActSend()
