@@ -51,7 +51,7 @@ QVariant numberVariant(double number)
 struct JsEngine::Impl {
     JSRuntime *rt = nullptr;
     JSContext *ctx = nullptr;
-    std::chrono::milliseconds timeLimit = defaultTimeLimit;
+    const std::chrono::milliseconds timeLimit = defaultTimeLimit;
     Clock::time_point deadline;
     bool running = false;
     bool interrupted = false;
@@ -109,16 +109,6 @@ JsEngine::~JsEngine()
     JS_FreeValue(d->ctx, d->compiled);
     JS_FreeContext(d->ctx);
     JS_FreeRuntime(d->rt);
-}
-
-void JsEngine::setTimeLimit(std::chrono::milliseconds limit)
-{
-    d->timeLimit = limit;
-}
-
-std::chrono::milliseconds JsEngine::timeLimit() const
-{
-    return d->timeLimit;
 }
 
 JsEngine::Result JsEngine::run(const QByteArray &script, const QString &fileName,

@@ -42,9 +42,6 @@ public:
     JsEngine(const JsEngine &) = delete;
     JsEngine &operator=(const JsEngine &) = delete;
 
-    void setTimeLimit(std::chrono::milliseconds limit);
-    std::chrono::milliseconds timeLimit() const;
-
     // script is UTF-8 text; fileName only names it in stack traces.
     Result run(const QByteArray &script, const QString &fileName, const QByteArray &frame,
                const QVariant &state);
