@@ -20,3 +20,9 @@ set_target_properties(quickjs PROPERTIES POSITION_INDEPENDENT_CODE ON C_STANDARD
 # warnings stay out of the project's build.
 target_include_directories(quickjs SYSTEM INTERFACE "${VL_QUICKJS_DIR}")
 target_link_libraries(quickjs PRIVATE m Threads::Threads dl)
+# QuickJS itself has benign undefined behaviour that UBSan stops on (memcpy of zero bytes
+# from a null pointer while compiling any function); keep AddressSanitizer on it, but
+# leave UBSan to the project's own code.
+if(VL_SANITIZE)
+    target_compile_options(quickjs PRIVATE -fno-sanitize=undefined)
+endif()

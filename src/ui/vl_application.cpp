@@ -1,6 +1,8 @@
 #include "ui/vl_application.h"
 
+#include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/quick_cmd_manager.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/mlog.h"
 
@@ -32,6 +34,10 @@ void VlApplication::runStartup()
 {
     ErrorCapture::run([] { MLog::instance().doInit(); });
     ErrorCapture::run([] { MConfig::instance().doInit(); });
+    // The auto-reply lists come before the port list: a port entry resolves its list by
+    // name while it is read.
+    ErrorCapture::run([] { AutoReplyManager::instance().doLoad(); });
+    ErrorCapture::run([] { QuickCmdManager::instance().doLoad(); });
 }
 
 QFont VlApplication::themeFont()
