@@ -10,3 +10,5 @@ dir=build
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir "$dir" --output-on-failure -j2
+# A short run of every fuzz target (scripts/fuzz.sh N for a longer one).
+[ "${1:-}" = "--sanitize" ] || bash scripts/fuzz.sh 2000
