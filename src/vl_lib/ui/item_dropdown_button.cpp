@@ -138,6 +138,7 @@ void ItemDropdownButton::buildPopup()
 {
     if (!m_popup) {
         m_popup = new QFrame(this, Qt::Popup);
+        m_popup->setObjectName(QStringLiteral("dropdownPopup"));
         auto *layout = new QVBoxLayout(m_popup);
         layout->setContentsMargins(0, 0, 0, 0);
         m_list = new QListWidget(m_popup);
@@ -149,7 +150,7 @@ void ItemDropdownButton::buildPopup()
         m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_list->setMouseTracking(true);
         m_list->setUniformItemSizes(false);
-        m_popup->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; background: white; }")
+        m_popup->setStyleSheet(QStringLiteral("QFrame#dropdownPopup { border: 1px solid %1; background: white; }")
                                    .arg(MStyles::cssColor(MColor::bordMain())));
         layout->addWidget(m_list);
         connect(m_list, &QListWidget::itemClicked, this,

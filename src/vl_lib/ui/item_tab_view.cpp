@@ -52,6 +52,7 @@ QWidget *ItemTabView::currentPage() const
 void ItemTabView::setTabs(const QStringList &titles, const QList<QWidget *> &pages,
                           int requestedIndex)
 {
+    const int before = m_bar->currentIndex();
     m_rebuilding = true;
     const bool newController = titles.size() != m_bar->count();
     if (newController) {
@@ -84,8 +85,15 @@ void ItemTabView::setTabs(const QStringList &titles, const QList<QWidget *> &pag
 
     if (requestedIndex >= 0 && requestedIndex < m_bar->count() && requestedIndex != m_applied) {
         m_applied = requestedIndex;
-        m_bar->setCurrentIndex(requestedIndex); // reported through onBarChanged
+        if (m_bar->currentIndex() != requestedIndex) {
+            m_bar->setCurrentIndex(requestedIndex); // reported through onBarChanged
+            return;
+        }
     }
+    // A new controller that moved the selection back to the first tab is a change too, so
+    // the owner's idea of the tab in front stays right.
+    if (newController && m_bar->currentIndex() != before && m_bar->currentIndex() >= 0)
+        onBarChanged(m_bar->currentIndex());
 }
 
 void ItemTabView::onBarChanged(int index)

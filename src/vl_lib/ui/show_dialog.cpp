@@ -99,8 +99,12 @@ void ShowDialog::open(QWidget *requester, const QString &title, QWidget *body,
         };
         // A dialog whose asker goes away closes with it, reporting nothing.
         QObject::connect(asker, &QObject::destroyed, overlay, [dialog] {
-            if (dialog)
-                dialog->finish(std::nullopt);
+            // The asker is being destroyed (a widget reports this before its guards are
+            // cleared): nothing may run on it any more.
+            if (!dialog)
+                return;
+            dialog->onClosed = nullptr;
+            dialog->finish(std::nullopt);
         });
     });
 }
