@@ -109,10 +109,14 @@ void TestKitControls::dropdownShownText_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("index");
     const QStringList rates{"9600", "115200"};
-    QTest::newRow("among the items") << rates << "115200" << "115200" << 1;
-    QTest::newRow("not among the items") << rates << "57600" << "" << -1;
-    QTest::newRow("empty selection") << rates << "" << "" << -1;
-    QTest::newRow("no items keeps the text") << QStringList() << "COM7" << "COM7" << -1;
+    QTest::newRow("among the items") << rates << "115200"
+                                     << "115200" << 1;
+    QTest::newRow("not among the items") << rates << "57600"
+                                         << "" << -1;
+    QTest::newRow("empty selection") << rates << ""
+                                     << "" << -1;
+    QTest::newRow("no items keeps the text") << QStringList() << "COM7"
+                                             << "COM7" << -1;
 }
 
 void TestKitControls::dropdownShownText()
@@ -169,8 +173,8 @@ void TestKitControls::dropdownAtMostTenRowsTall()
 void TestKitControls::dropdownChoosing()
 {
     QStringList chosen;
-    auto *dropdown = new ItemDropdownButton({"1", "2"}, [&](const QString &text) { chosen << text; },
-                                            "", 32);
+    auto *dropdown = new ItemDropdownButton(
+        {"1", "2"}, [&](const QString &text) { chosen << text; }, "", 32);
     auto window = shownWindow(dropdown);
     QCOMPARE(dropdown->shownText(), QString());
     QTest::mouseClick(dropdown, Qt::LeftButton);
@@ -334,7 +338,8 @@ void TestKitControls::mouseRegionReports()
     options.onSecondaryTap = [&](const TapDetails &details) { secondary = details; };
     auto *label = new QLabel(QStringLiteral("card"));
     label->setMinimumSize(100, 40);
-    auto *region = new ItemMouseRegion(label, [&] { ++taps; }, options);
+    auto *region = new ItemMouseRegion(
+        label, [&] { ++taps; }, options);
     auto window = shownWindow(region);
     QCOMPARE(region->cursor().shape(), Qt::IBeamCursor);
 

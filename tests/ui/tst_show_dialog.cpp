@@ -272,10 +272,10 @@ void TestShowDialog::otherKeysSkipTheCheck()
     QFETCH(QString, key);
     auto *content = new CountingContent;
     content->refusal = QStringLiteral("refused");
-    ShowDialog::withContent(m_requester,
-                            {{QStringLiteral("delete"), QStringLiteral("删除")}, WHBtn::ok(),
-                             WHBtn::cancel()},
-                            content, QStringLiteral("编辑串口"), recorder());
+    ShowDialog::withContent(
+        m_requester,
+        {{QStringLiteral("delete"), QStringLiteral("删除")}, WHBtn::ok(), WHBtn::cancel()}, content,
+        QStringLiteral("编辑串口"), recorder());
     DialogOverlay *dialog = waitForDialog();
     QVERIFY(dialog);
     // Buttons in the order given.
@@ -294,8 +294,7 @@ void TestShowDialog::otherKeysSkipTheCheck()
 void TestShowDialog::clickOutsideClosesWithoutResult()
 {
     auto *content = new CountingContent;
-    ShowDialog::withContent(m_requester, {WHBtn::ok(), WHBtn::cancel()}, content, {},
-                            recorder());
+    ShowDialog::withContent(m_requester, {WHBtn::ok(), WHBtn::cancel()}, content, {}, recorder());
     DialogOverlay *dialog = waitForDialog();
     QVERIFY(dialog);
     QVERIFY(!dialog->box()->geometry().contains(QPoint(3, 3)));

@@ -150,8 +150,9 @@ void ItemDropdownButton::buildPopup()
         m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_list->setMouseTracking(true);
         m_list->setUniformItemSizes(false);
-        m_popup->setStyleSheet(QStringLiteral("QFrame#dropdownPopup { border: 1px solid %1; background: white; }")
-                                   .arg(MStyles::cssColor(MColor::bordMain())));
+        m_popup->setStyleSheet(
+            QStringLiteral("QFrame#dropdownPopup { border: 1px solid %1; background: white; }")
+                .arg(MStyles::cssColor(MColor::bordMain())));
         layout->addWidget(m_list);
         connect(m_list, &QListWidget::itemClicked, this,
                 ErrorCapture::guarded([this](QListWidgetItem *item) {
