@@ -5,13 +5,16 @@
 #include "ui/my_app.h"
 #include "ui/page_main.h"
 #include "ui/panels/pnl_header.h"
+#include "ui/vl_application.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/dialog_overlay.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/item_card.h"
 #include "vl_lib/ui/item_draggable_area.h"
 
+#include <QFontDatabase>
 #include <QLabel>
+#include <QRawFont>
 #include <QSplitterHandle>
 #include <QtTest>
 
@@ -39,6 +42,7 @@ private slots:
     void cleanup();
 
     void windowStartsAtItsMinimumSize();
+    void themeFontCoversChineseTexts();
     void titleBar();
     void toolTips_data();
     void toolTips();
@@ -82,6 +86,21 @@ void TestPageMain::windowStartsAtItsMinimumSize()
     QVERIFY(m_app->windowFlags() & Qt::FramelessWindowHint);
     m_app->resize(800, 400);
     QCOMPARE(m_app->size(), QSize(1024, 576));
+}
+
+void TestPageMain::themeFontCoversChineseTexts()
+{
+    // The first installed family of the theme font draws every Chinese text itself,
+    // without falling back glyph by glyph.
+    const QFont font = VlApplication::themeFont();
+    const QString family = QFontInfo(font).family();
+    QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese),
+             qPrintable(family));
+    const QRawFont raw = QRawFont::fromFont(font);
+    for (const QString &text : {QStringLiteral("退出程序吗?"), QStringLiteral("添加串口"),
+                                QStringLiteral("自动应答管理"), QStringLiteral("软件设置")})
+        for (QChar ch : text)
+            QVERIFY2(raw.supportsCharacter(ch), qPrintable(family + QStringLiteral(": ") + ch));
 }
 
 void TestPageMain::titleBar()
