@@ -17,7 +17,9 @@ class QTabBar;
 //   the index applied last (none at first); a tab the user picks does not count;
 // - every change of the selection, by the user or by a request, is reported.
 // Pages stay owned by the caller: they are children of the page area while shown and
-// are only taken out of it (not deleted) when they are no longer among the pages.
+// are only taken out of it (not deleted) when they are no longer among the pages; pages
+// still shown when the view is destroyed go with it. A new set of tabs that moves the
+// selection back to the first tab is reported too.
 class ItemTabView : public QWidget {
     Q_OBJECT
 public:
