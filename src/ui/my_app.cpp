@@ -1,5 +1,7 @@
 #include "ui/my_app.h"
 
+#include "ui/page_main.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -9,16 +11,15 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Varnaline"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_home = new QWidget(this);
-    m_home->setObjectName(QStringLiteral("home"));
+    m_home = new PageMain(this);
     layout->addWidget(m_home);
 }
 
 void MyApp::showAndFocus()
 {
     setWindowFlag(Qt::FramelessWindowHint, true);
-    setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized |
-                                     Qt::WindowMinimized));
+    setWindowState(windowState() &
+                   ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
     resize(kStartSize);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), kStartSize);

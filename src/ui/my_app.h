@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class PageMain;
+
 // The program's single window: frameless (the main page draws its own title bar),
 // 1024 x 576 at start, centred, never smaller, holding the home page.
 class MyApp : public QWidget {
@@ -14,8 +16,8 @@ public:
     // Applies the window options in their order, then shows and focuses the window.
     void showAndFocus();
 
-    QWidget *home() const { return m_home; }
+    PageMain *home() const { return m_home; }
 
 private:
-    QWidget *m_home = nullptr;
+    PageMain *m_home = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "vl_lib/com/quick_cmd_manager.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/mlog.h"
+#include "vl_lib/ui/m_styles.h"
 
 #include <QFont>
 #include <QWidget>
@@ -12,6 +13,7 @@
 VlApplication::VlApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setFont(themeFont());
+    MStyles::installTooltipLook();
 }
 
 bool VlApplication::notify(QObject *receiver, QEvent *event)
@@ -20,8 +22,8 @@ bool VlApplication::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     } catch (...) {
         const QEvent::Type type = event->type();
-        const bool widgetEvent = receiver && receiver->isWidgetType() &&
-                                 type != QEvent::Timer && type != QEvent::MetaCall;
+        const bool widgetEvent = receiver && receiver->isWidgetType() && type != QEvent::Timer &&
+                                 type != QEvent::MetaCall;
         if (widgetEvent)
             ErrorCapture::reportToolkit(std::current_exception());
         else

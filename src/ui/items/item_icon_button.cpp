@@ -1,0 +1,101 @@
+#include "ui/items/item_icon_button.h"
+
+#include "vl_lib/ui/item_mouse_region.h"
+#include "vl_lib/ui/m_color.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+// Draws the icon centred in its frame, highlighted while hovered.
+class IconBtnContent : public QWidget {
+public:
+    explicit IconBtnContent(const ItemIconBtn *owner) : m_owner(owner)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Corners rounded by the width: a square box becomes a circle.
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal radius = qMin(box.width(), box.height()) / 2;
+        if (m_owner->hovered() && m_owner->hasTap()) {
+            QColor fill = MColor::main();
+            fill.setAlpha(40);
+            painter.setPen(QPen(QColor::fromRgba(ItemIconBtn::kFrameColor), 1));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(box, radius, radius);
+        }
+        const MIcon &icon = m_owner->icon();
+        if (icon.name.isEmpty())
+            return;
+        const QPixmap picture = MIcons::pixmap(icon, devicePixelRatioF());
+        const QSizeF size = picture.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
+                           picture);
+    }
+
+private:
+    const ItemIconBtn *m_owner;
+};
+
+ItemIconBtn::ItemIconBtn(const MIcon &icon, std::function<void()> onTap, int width, int height,
+                         const QString &toolTipMsg, QWidget *parent)
+    : QWidget(parent), m_icon(icon), m_onTap(std::move(onTap))
+{
+    setFixedSize(width, height);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_content = new IconBtnContent(this);
+    m_region = new ItemMouseRegion(m_content, {}, {}, this);
+    layout->addWidget(m_region);
+    applyRegion();
+    setToolTipMsg(toolTipMsg);
+}
+
+void ItemIconBtn::applyRegion()
+{
+    const bool active = bool(m_onTap);
+    if (!active)
+        m_hovered = false;
+    m_region->setOnTap(active ? std::function<void()>([this] {
+        if (auto tap = m_onTap)
+            tap();
+    })
+                              : std::function<void()>());
+    ItemMouseRegionOptions options;
+    options.cursor = active ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    options.onEnter = [this](bool inside) { onEnter(inside); };
+    m_region->setOptions(options);
+    m_content->update();
+}
+
+void ItemIconBtn::onEnter(bool inside)
+{
+    if (!m_onTap || m_hovered == inside)
+        return;
+    m_hovered = inside;
+    m_content->update();
+}
+
+void ItemIconBtn::setIcon(const MIcon &icon)
+{
+    m_icon = icon;
+    m_content->update();
+}
+
+void ItemIconBtn::setOnTap(std::function<void()> onTap)
+{
+    m_onTap = std::move(onTap);
+    applyRegion();
+}
+
+void ItemIconBtn::setToolTipMsg(const QString &toolTipMsg)
+{
+    m_toolTipMsg = toolTipMsg;
+    // An empty message gives no tooltip at all.
+    m_content->setToolTip(toolTipMsg);
+}

@@ -1,0 +1,157 @@
+// The icon button: tooltip only with a message, highlight and hand cursor only with a
+// callback, taps only with a callback, and the kit's tooltip look.
+
+#include "ui/items/item_icon_button.h"
+#include "vl_lib/ui/item_mouse_region.h"
+#include "vl_lib/ui/m_color.h"
+#include "vl_lib/ui/m_styles.h"
+
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QtTest>
+
+#include <memory>
+
+class TestItemIconBtn : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void toolTipAndCursor_data();
+    void toolTipAndCursor();
+    void highlightOnlyWithCallback_data();
+    void highlightOnlyWithCallback();
+    void tooltipLook();
+
+private:
+    ItemIconBtn *make(bool withTap, const QString &toolTip);
+
+    std::unique_ptr<QWidget> m_window;
+    int m_taps = 0;
+};
+
+void TestItemIconBtn::initTestCase()
+{
+    MStyles::installTooltipLook();
+}
+
+void TestItemIconBtn::cleanup()
+{
+    QToolTip::hideText();
+    m_window.reset();
+    m_taps = 0;
+}
+
+ItemIconBtn *TestItemIconBtn::make(bool withTap, const QString &toolTip)
+{
+    m_window = std::make_unique<QWidget>();
+    auto *layout = new QHBoxLayout(m_window.get());
+    std::function<void()> tap;
+    if (withTap)
+        tap = [this] { ++m_taps; };
+    auto *button = new ItemIconBtn({"assets/clean.svg", MColor::main(), 22}, tap, 34, 34, toolTip);
+    layout->addWidget(button);
+    m_window->resize(120, 80);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        qWarning("window not exposed");
+    return button;
+}
+
+void TestItemIconBtn::toolTipAndCursor_data()
+{
+    QTest::addColumn<bool>("withTap");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("active with tooltip") << true << "清零";
+    QTest::newRow("active without tooltip") << true << "";
+    QTest::newRow("inert with tooltip") << false << "接收计数";
+    QTest::newRow("inert without tooltip") << false << "";
+}
+
+void TestItemIconBtn::toolTipAndCursor()
+{
+    QFETCH(bool, withTap);
+    QFETCH(QString, toolTip);
+    ItemIconBtn *button = make(withTap, toolTip);
+    QCOMPARE(button->size(), QSize(34, 34));
+    QCOMPARE(button->content()->toolTip(), toolTip);
+    QCOMPARE(button->region()->cursor().shape(),
+             withTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+
+    // Asking for the tooltip shows it only when there is a message.
+    const QPoint at(10, 10);
+    QHelpEvent help(QEvent::ToolTip, at, button->content()->mapToGlobal(at));
+    QCoreApplication::sendEvent(button->content(), &help);
+    if (toolTip.isEmpty()) {
+        QTest::qWait(50);
+        QVERIFY(!QToolTip::isVisible());
+    } else {
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), toolTip);
+    }
+
+    QTest::mouseClick(button->content(), Qt::LeftButton, {}, at);
+    QCOMPARE(m_taps, withTap ? 1 : 0);
+}
+
+void TestItemIconBtn::highlightOnlyWithCallback_data()
+{
+    QTest::addColumn<bool>("withTap");
+    QTest::newRow("with callback") << true;
+    QTest::newRow("without callback") << false;
+}
+
+void TestItemIconBtn::highlightOnlyWithCallback()
+{
+    QFETCH(bool, withTap);
+    ItemIconBtn *button = make(withTap, QString());
+    const QImage before = button->content()->grab().toImage();
+    QEnterEvent enter(QPointF(5, 17), QPointF(5, 17), QPointF());
+    QCoreApplication::sendEvent(button->region(), &enter);
+    QCOMPARE(button->hovered(), withTap);
+    const QImage hovered = button->content()->grab().toImage();
+    QCOMPARE(hovered != before, withTap);
+    if (withTap) {
+        // Inside the round box, off the icon: the main colour at alpha 40 over the window.
+        const QColor fill(hovered.pixel(hovered.width() / 2, 3));
+        QVERIFY2(fill.blue() > fill.red(), qPrintable(fill.name()));
+        // The corners stay clear: the box is round.
+        QCOMPARE(hovered.pixel(0, 0), before.pixel(0, 0));
+    }
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button->region(), &leave);
+    QVERIFY(!button->hovered());
+    QCOMPARE(button->content()->grab().toImage(), before);
+
+    // Losing the callback drops the highlight and the hand cursor.
+    if (withTap) {
+        QCoreApplication::sendEvent(button->region(), &enter);
+        button->setOnTap({});
+        QVERIFY(!button->hovered());
+        QCOMPARE(button->region()->cursor().shape(), Qt::ArrowCursor);
+    }
+}
+
+void TestItemIconBtn::tooltipLook()
+{
+    ItemIconBtn *button = make(true, QStringLiteral("设置"));
+    const QPoint at(10, 10);
+    QHelpEvent help(QEvent::ToolTip, at, button->content()->mapToGlobal(at));
+    QCoreApplication::sendEvent(button->content(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QWidget *tip = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    QVERIFY(tip);
+    const QImage image = tip->grab().toImage();
+    // Filled infoLight, bordered info (the border's straight part, away from the corners).
+    QCOMPARE(QColor(image.pixel(3, image.height() - 3)).rgb(), MColor::infoLight().rgb());
+    QCOMPARE(QColor(image.pixel(image.width() / 2, 0)).rgb(), MColor::info().rgb());
+    QCOMPARE(tip->palette().color(QPalette::WindowText).rgb(), MColor::fontMain().rgb());
+}
+
+QTEST_MAIN(TestItemIconBtn)
+#include "tst_item_icon_btn.moc"
