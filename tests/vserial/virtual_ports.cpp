@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -51,6 +52,61 @@ QByteArray linkTarget(const QByteArray &path)
     return QByteArray(buf, int(n));
 }
 
+// /dev is shared by every process on the machine whatever the mounts: the port links of
+// two test runs would collide there. Inside the private namespace /dev becomes a tmpfs
+// whose entries link to the machine's own devices (bound under /dev/.host), so the port
+// names exist for this process only and nothing is left behind.
+bool makeDevPrivate(QString *error)
+{
+    // A detached copy of the machine's /dev (with /dev/pts and the other mounts below it),
+    // taken before the tmpfs covers /dev and then attached at /dev/.host.
+    const int hostDev =
+        open_tree(AT_FDCWD, "/dev", OPEN_TREE_CLONE | AT_RECURSIVE | OPEN_TREE_CLOEXEC);
+    if (hostDev < 0) {
+        *error = errnoText(QStringLiteral("copying the /dev mount failed"), errno);
+        return false;
+    }
+    auto fail = [&](const QString &what) {
+        *error = errnoText(what, errno);
+        close(hostDev);
+        return false;
+    };
+    if (mount("vl-dev", "/dev", "tmpfs", MS_NOSUID, "mode=0755,size=64k") != 0)
+        return fail(QStringLiteral("mounting a tmpfs over /dev failed"));
+    if (mkdir("/dev/.host", 0755) != 0)
+        return fail(QStringLiteral("making /dev/.host failed"));
+    if (move_mount(hostDev, "", AT_FDCWD, "/dev/.host", MOVE_MOUNT_F_EMPTY_PATH) != 0)
+        return fail(QStringLiteral("attaching the machine's /dev failed"));
+    close(hostDev);
+
+    DIR *dir = opendir("/dev/.host");
+    if (!dir) {
+        *error = errnoText(QStringLiteral("reading /dev/.host failed"), errno);
+        return false;
+    }
+    bool ok = true;
+    while (dirent *entry = readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        // The machine's own ttyV* names (another run's ports) stay out of this view.
+        if (name == "." || name == ".." || name.startsWith("ttyV"))
+            continue;
+        const QByteArray host = "/dev/.host/" + name;
+        // Links such as /dev/fd keep their own target; everything else links to the host.
+        QByteArray target = linkTarget(host);
+        if (target.isEmpty())
+            target = host;
+        if (symlink(target.constData(), ("/dev/" + name).constData()) != 0) {
+            *error = errnoText(QStringLiteral("linking /dev/%1 failed")
+                                   .arg(QString::fromLocal8Bit(name)),
+                               errno);
+            ok = false;
+            break;
+        }
+    }
+    closedir(dir);
+    return ok;
+}
+
 } // namespace
 
 VirtualPorts::~VirtualPorts()
@@ -74,6 +130,12 @@ bool VirtualPorts::enterPrivateNamespace(QString *error)
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         if (error)
             *error = errnoText(QStringLiteral("making / private failed"), errno);
+        return false;
+    }
+    QString devError;
+    if (!makeDevPrivate(&devError)) {
+        if (error)
+            *error = devError;
         return false;
     }
     s_inPrivateNamespace = true;

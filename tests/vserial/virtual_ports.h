@@ -17,11 +17,9 @@
 // the pty slave, and tiocm_shim.c (linked into the test) answers the modem-line ioctls. The test
 // keeps the pty master as the device end of each port ("peer").
 //
-// /dev is shared with the rest of the machine (a mount namespace does not isolate file
-// contents), so the /dev/ttyVk names can collide with another process using this harness. The
-// tests that use it are registered with the ctest RESOURCE_LOCK "vports" and run one at a time;
-// create() fails with a clear message when a /dev/ttyVk it did not make is present (a link to a
-// pty that no longer exists, left by a run that died, is removed instead).
+// A mount namespace does not isolate file contents, so /dev itself is replaced inside it by a
+// tmpfs linking to the machine's devices: the /dev/ttyVk names are private to the process and
+// several test runs can use the harness at once.
 //
 // Needs root. Call enterPrivateNamespace() first thing in main(), before any thread starts
 // (VL_VPORTS_TEST_MAIN does that). One instance with ports may exist per process at a time.
