@@ -2,6 +2,7 @@
 
 #include "ui/my_app.h"
 #include "ui/vl_application.h"
+#include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/mlog.h"
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
     // remaining steps still run with their defaults.
     ErrorCapture::run([] { MLog::instance().doInit(); });
     ErrorCapture::run([] { MConfig::instance().doInit(); });
+    ErrorCapture::run([] { ComManager::instance().doLoad(); });
+    ErrorCapture::run([] { ComManager::instance().startTimer(); });
 
     MyApp window;
     window.showAndFocus();
