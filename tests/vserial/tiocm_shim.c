@@ -1,0 +1,416 @@
+/*
+ * Interposer that makes pseudo-terminal slaves behave like serial ports for libserialport.
+ *
+ * A pty slave differs from a UART in two ways that matter here:
+ *  - it rejects the modem-line ioctls (TIOCMGET, TIOCMSET, TIOCMBIS, TIOCMBIC) and
+ *    TIOCGSERIAL/TIOCSSERIAL with ENOTTY, and libserialport's sp_open fails on that;
+ *  - it forces CS8 and clears PARENB on every termios change, so data bits and parity that a
+ *    program sets never show in the termios it reads back.
+ * This file defines `ioctl`, `tcgetattr` and `tcsetattr`, forwards every call to the next
+ * definition (libc's, or the sanitizer's interceptor in a sanitized build), and on pty slaves
+ * only: answers the modem-line requests that the kernel refused with ENOTTY or EINVAL from a
+ * small table, and remembers the character size and parity a program set so that reading the
+ * termios back gives them again, as a UART would. Errors other than ENOTTY/EINVAL pass through:
+ * after a hangup the kernel says EIO, exactly as for a removed USB adapter, and the caller must
+ * see that.
+ *
+ * Two ways to use it:
+ *  - linked into a test executable: the executable's definitions preempt libc's for every shared
+ *    library, libserialport included (the executable must export them, see CMakeLists.txt);
+ *  - built as a shared object and loaded with LD_PRELOAD (run_on_vports.sh).
+ *
+ * The state belongs to the device (keyed by the slave's device number), as on a real port: every
+ * fd of the same pty sees the same lines and settings. Outputs start raised (DTR, RTS), as the
+ * kernel raises them when a real port opens; inputs start as a connected null-modem peer gives
+ * them (CTS, DSR, CD). The file is plain C that also compiles as C++.
+ */
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE
+#endif
+
+#include "tiocm_shim.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <linux/serial.h>
+#include <pthread.h>
+#include <stdarg.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+/* Unix98 pty slaves use majors 136 to 143. */
+#define VL_PTY_SLAVE_MAJOR_FIRST 136u
+#define VL_PTY_SLAVE_MAJOR_LAST 143u
+
+/* glibc's <sys/ioctl.h> leaves these out; values from the kernel's termios.h. */
+#ifndef TIOCM_OUT1
+#define TIOCM_OUT1 0x2000
+#endif
+#ifndef TIOCM_OUT2
+#define TIOCM_OUT2 0x4000
+#endif
+#ifndef TIOCM_LOOP
+#define TIOCM_LOOP 0x8000
+#endif
+
+/* glibc declares ioctl noexcept in C++; the definition has to say the same. */
+#ifdef __cplusplus
+#define VL_NOEXCEPT noexcept
+#else
+#define VL_NOEXCEPT
+#endif
+
+#define VL_OUTPUT_LINES (TIOCM_DTR | TIOCM_RTS | TIOCM_OUT1 | TIOCM_OUT2 | TIOCM_LOOP)
+#define VL_INPUT_LINES (TIOCM_CTS | TIOCM_CAR | TIOCM_RNG | TIOCM_DSR)
+#define VL_DEFAULT_LINES (TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR | TIOCM_CAR)
+
+/* TCGETS2 and friends as the generic ioctl encoding gives them for the 44-byte struct termios2;
+ * glibc's headers have no struct termios2 to expand the kernel's macros with. */
+#define VL_TCGETS2 0x802C542Aul
+#define VL_TCSETS2 0x402C542Bul
+#define VL_TCSETSW2 0x402C542Cul
+#define VL_TCSETSF2 0x402C542Dul
+
+/* The termios bits a pty overrides: character size and parity. */
+#define VL_FRAME_BITS (CSIZE | PARENB | PARODD | CMSPAR)
+
+#define VL_MAX_DEVICES 256
+
+typedef int (*vl_ioctl_fn)(int, unsigned long, ...);
+typedef int (*vl_tcgetattr_fn)(int, struct termios *);
+typedef int (*vl_tcsetattr_fn)(int, int, const struct termios *);
+
+struct vl_device_state {
+    dev_t dev;
+    int used;
+    int lines;
+    int serialSet;
+    struct serial_struct serial;
+    int frameSet;
+    unsigned int frame;
+};
+
+static struct vl_device_state s_devices[VL_MAX_DEVICES];
+static unsigned s_nextEvict;
+static pthread_mutex_t s_lock = PTHREAD_MUTEX_INITIALIZER;
+static vl_ioctl_fn s_next;
+static vl_tcgetattr_fn s_nextTcgetattr;
+static vl_tcsetattr_fn s_nextTcsetattr;
+
+/* Last resort when no other ioctl can be found: the system call itself. */
+static int vl_raw_ioctl(int fd, unsigned long request, ...)
+{
+    va_list ap;
+    void *arg;
+    va_start(ap, request);
+    arg = va_arg(ap, void *);
+    va_end(ap);
+    return (int)syscall(SYS_ioctl, fd, request, arg);
+}
+
+static vl_ioctl_fn vl_next_ioctl(void)
+{
+    vl_ioctl_fn fn = __atomic_load_n(&s_next, __ATOMIC_ACQUIRE);
+    if (fn == NULL) {
+        void *sym = dlsym(RTLD_NEXT, "ioctl");
+        /* memcpy: ISO C has no conversion from object to function pointer. */
+        memcpy(&fn, &sym, sizeof fn);
+        if (fn == NULL || fn == (vl_ioctl_fn)ioctl)
+            fn = vl_raw_ioctl;
+        __atomic_store_n(&s_next, fn, __ATOMIC_RELEASE);
+    }
+    return fn;
+}
+
+static vl_tcgetattr_fn vl_next_tcgetattr(void)
+{
+    vl_tcgetattr_fn fn = __atomic_load_n(&s_nextTcgetattr, __ATOMIC_ACQUIRE);
+    if (fn == NULL) {
+        void *sym = dlsym(RTLD_NEXT, "tcgetattr");
+        memcpy(&fn, &sym, sizeof fn);
+        __atomic_store_n(&s_nextTcgetattr, fn, __ATOMIC_RELEASE);
+    }
+    return fn;
+}
+
+static vl_tcsetattr_fn vl_next_tcsetattr(void)
+{
+    vl_tcsetattr_fn fn = __atomic_load_n(&s_nextTcsetattr, __ATOMIC_ACQUIRE);
+    if (fn == NULL) {
+        void *sym = dlsym(RTLD_NEXT, "tcsetattr");
+        memcpy(&fn, &sym, sizeof fn);
+        __atomic_store_n(&s_nextTcsetattr, fn, __ATOMIC_RELEASE);
+    }
+    return fn;
+}
+
+void *vl_tiocm_forward_target(void)
+{
+    vl_ioctl_fn fn = vl_next_ioctl();
+    void *p;
+    memcpy(&p, &fn, sizeof p);
+    return p;
+}
+
+static int vl_is_termios_set(unsigned long request)
+{
+    switch (request) {
+    case TCSETS:
+    case TCSETSW:
+    case TCSETSF:
+    case VL_TCSETS2:
+    case VL_TCSETSW2:
+    case VL_TCSETSF2:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+static int vl_is_termios_get(unsigned long request)
+{
+    return request == TCGETS || request == VL_TCGETS2;
+}
+
+static int vl_is_emulated(unsigned long request)
+{
+    switch (request) {
+    case TIOCMGET:
+    case TIOCMSET:
+    case TIOCMBIS:
+    case TIOCMBIC:
+    case TIOCGSERIAL:
+    case TIOCSSERIAL:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+static int vl_pty_slave_device(int fd, dev_t *dev)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return 0;
+    if (major(st.st_rdev) < VL_PTY_SLAVE_MAJOR_FIRST || major(st.st_rdev) > VL_PTY_SLAVE_MAJOR_LAST)
+        return 0;
+    *dev = st.st_rdev;
+    return 1;
+}
+
+/* Caller holds s_lock. The entry of `dev`, or NULL. */
+static struct vl_device_state *vl_find(dev_t dev)
+{
+    int i;
+    for (i = 0; i < VL_MAX_DEVICES; ++i) {
+        if (s_devices[i].used && s_devices[i].dev == dev)
+            return &s_devices[i];
+    }
+    return NULL;
+}
+
+/* Caller holds s_lock. Finds or makes the entry of `dev`; evicts round-robin when full. */
+static struct vl_device_state *vl_state(dev_t dev)
+{
+    struct vl_device_state *free_slot = NULL;
+    struct vl_device_state *st;
+    int i;
+    for (i = 0; i < VL_MAX_DEVICES; ++i) {
+        if (s_devices[i].used && s_devices[i].dev == dev)
+            return &s_devices[i];
+        if (!s_devices[i].used && free_slot == NULL)
+            free_slot = &s_devices[i];
+    }
+    if (free_slot == NULL)
+        free_slot = &s_devices[s_nextEvict++ % VL_MAX_DEVICES];
+    st = free_slot;
+    memset(st, 0, sizeof *st);
+    st->used = 1;
+    st->dev = dev;
+    st->lines = VL_DEFAULT_LINES;
+    return st;
+}
+
+static void vl_default_serial(struct serial_struct *s, dev_t dev)
+{
+    memset(s, 0, sizeof *s);
+    s->type = PORT_16550A;
+    s->line = (int)minor(dev);
+    s->xmit_fifo_size = 16;
+    s->baud_base = 115200;
+    s->close_delay = 50;
+    s->closing_wait = 3000;
+}
+
+static int vl_emulate(dev_t dev, unsigned long request, void *arg)
+{
+    struct vl_device_state *st;
+    int value = 0;
+    if (arg == NULL) {
+        errno = EFAULT;
+        return -1;
+    }
+    if (request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC)
+        memcpy(&value, arg, sizeof value);
+
+    pthread_mutex_lock(&s_lock);
+    st = vl_state(dev);
+    switch (request) {
+    case TIOCMGET:
+        memcpy(arg, &st->lines, sizeof st->lines);
+        break;
+    case TIOCMSET:
+        st->lines = (st->lines & ~VL_OUTPUT_LINES) | (value & VL_OUTPUT_LINES);
+        break;
+    case TIOCMBIS:
+        st->lines |= value & VL_OUTPUT_LINES;
+        break;
+    case TIOCMBIC:
+        st->lines &= ~(value & VL_OUTPUT_LINES);
+        break;
+    case TIOCGSERIAL:
+        if (!st->serialSet) {
+            vl_default_serial(&st->serial, dev);
+            st->serialSet = 1;
+        }
+        memcpy(arg, &st->serial, sizeof st->serial);
+        break;
+    case TIOCSSERIAL:
+        memcpy(&st->serial, arg, sizeof st->serial);
+        st->serialSet = 1;
+        break;
+    default:
+        break;
+    }
+    pthread_mutex_unlock(&s_lock);
+    return 0;
+}
+
+static void vl_record_frame(int fd, unsigned int cflag)
+{
+    dev_t dev;
+    struct vl_device_state *st;
+    if (!vl_pty_slave_device(fd, &dev))
+        return;
+    pthread_mutex_lock(&s_lock);
+    st = vl_state(dev);
+    st->frame = cflag & VL_FRAME_BITS;
+    st->frameSet = 1;
+    pthread_mutex_unlock(&s_lock);
+}
+
+static unsigned int vl_apply_frame(dev_t dev, unsigned int cflag)
+{
+    struct vl_device_state *st;
+    pthread_mutex_lock(&s_lock);
+    st = vl_find(dev);
+    if (st != NULL && st->frameSet)
+        cflag = (cflag & ~(unsigned int)VL_FRAME_BITS) | st->frame;
+    pthread_mutex_unlock(&s_lock);
+    return cflag;
+}
+
+static void vl_patch_frame(int fd, tcflag_t *cflag)
+{
+    dev_t dev;
+    if (vl_pty_slave_device(fd, &dev))
+        *cflag = vl_apply_frame(dev, *cflag);
+}
+
+/* The kernel's struct termios and struct termios2 both start with four tcflag_t:
+ * c_iflag, c_oflag, c_cflag, c_lflag. */
+static tcflag_t *vl_kernel_cflag(void *arg)
+{
+    return (tcflag_t *)((char *)arg + 2 * sizeof(tcflag_t));
+}
+
+int ioctl(int fd, unsigned long request, ...) VL_NOEXCEPT
+{
+    va_list ap;
+    void *arg;
+    int ret;
+    int err;
+    dev_t dev;
+
+    va_start(ap, request);
+    arg = va_arg(ap, void *);
+    va_end(ap);
+
+    ret = vl_next_ioctl()(fd, request, arg);
+    if (ret != -1) {
+        if (arg != NULL && vl_is_termios_set(request)) {
+            tcflag_t cflag;
+            memcpy(&cflag, vl_kernel_cflag(arg), sizeof cflag);
+            vl_record_frame(fd, cflag);
+        } else if (arg != NULL && vl_is_termios_get(request)) {
+            tcflag_t cflag;
+            memcpy(&cflag, vl_kernel_cflag(arg), sizeof cflag);
+            vl_patch_frame(fd, &cflag);
+            memcpy(vl_kernel_cflag(arg), &cflag, sizeof cflag);
+        }
+        return ret;
+    }
+    if (!vl_is_emulated(request))
+        return ret;
+    err = errno;
+    if ((err != ENOTTY && err != EINVAL) || !vl_pty_slave_device(fd, &dev)) {
+        errno = err;
+        return ret;
+    }
+    return vl_emulate(dev, request, arg);
+}
+
+int tcgetattr(int fd, struct termios *t) VL_NOEXCEPT
+{
+    int ret = vl_next_tcgetattr()(fd, t);
+    if (ret == 0)
+        vl_patch_frame(fd, &t->c_cflag);
+    return ret;
+}
+
+int tcsetattr(int fd, int actions, const struct termios *t) VL_NOEXCEPT
+{
+    int ret = vl_next_tcsetattr()(fd, actions, t);
+    if (ret == 0)
+        vl_record_frame(fd, t->c_cflag);
+    return ret;
+}
+
+unsigned int vl_tiocm_cflag(dev_t dev, unsigned int cflag)
+{
+    return vl_apply_frame(dev, cflag);
+}
+
+int vl_tiocm_lines(dev_t dev)
+{
+    int lines;
+    pthread_mutex_lock(&s_lock);
+    lines = vl_state(dev)->lines;
+    pthread_mutex_unlock(&s_lock);
+    return lines;
+}
+
+void vl_tiocm_set_inputs(dev_t dev, int bits)
+{
+    struct vl_device_state *st;
+    pthread_mutex_lock(&s_lock);
+    st = vl_state(dev);
+    st->lines = (st->lines & ~VL_INPUT_LINES) | (bits & VL_INPUT_LINES);
+    pthread_mutex_unlock(&s_lock);
+}
+
+void vl_tiocm_forget(dev_t dev)
+{
+    int i;
+    pthread_mutex_lock(&s_lock);
+    for (i = 0; i < VL_MAX_DEVICES; ++i) {
+        if (s_devices[i].used && s_devices[i].dev == dev)
+            s_devices[i].used = 0;
+    }
+    pthread_mutex_unlock(&s_lock);
+}

@@ -1,0 +1,30 @@
+/* Serial-port behaviour for pseudo-terminal slaves (modem lines, data bits, parity), see
+ * tiocm_shim.c. */
+#pragma once
+
+#include <sys/types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Lines a TIOCMGET on the pty slave `dev` answers: the outputs the program drove
+ * (DTR, RTS, OUT1, OUT2, LOOP) and the inputs the device side drives (CTS, DSR, CD, RI). */
+int vl_tiocm_lines(dev_t dev);
+
+/* Sets the input lines (CTS, DSR, CD, RI) of `dev`; other bits are ignored. */
+void vl_tiocm_set_inputs(dev_t dev, int bits);
+
+/* `cflag` as read from the kernel for `dev`, with the character size and parity a program set
+ * put back in (a pty itself forces CS8 and no parity). */
+unsigned int vl_tiocm_cflag(dev_t dev, unsigned int cflag);
+
+/* Drops any state kept for `dev`, so a new pty with a reused number starts fresh. */
+void vl_tiocm_forget(dev_t dev);
+
+/* The ioctl that calls are forwarded to (the next definition after this one). */
+void *vl_tiocm_forward_target(void);
+
+#ifdef __cplusplus
+}
+#endif

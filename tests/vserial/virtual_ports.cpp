@@ -1,0 +1,395 @@
+#include "virtual_ports.h"
+
+#include "tiocm_shim.h"
+
+#include <QDeadlineTimer>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMaxPorts = 64;
+const char kSysClassTty[] = "/sys/class/tty";
+
+bool s_inPrivateNamespace = false;
+bool s_instanceActive = false;
+
+QString errnoText(const QString &what, int err)
+{
+    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(strerror(err)));
+}
+
+QByteArray sysEntryPath(int i)
+{
+    return QByteArray(kSysClassTty) + "/ttyV" + QByteArray::number(i);
+}
+
+// Where the /sys/class/tty entry points. libserialport skips targets containing "virtual",
+// treats "usb" and "bluetooth" specially and probes "serial8250" ports; this one is a plain
+// native port.
+QByteArray sysEntryTarget(int i)
+{
+    return "../../devices/platform/vserial/tty/ttyV" + QByteArray::number(i);
+}
+
+// Reads the target of a symbolic link; empty when path is not a link.
+QByteArray linkTarget(const QByteArray &path)
+{
+    char buf[4096];
+    const ssize_t n = readlink(path.constData(), buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    return QByteArray(buf, int(n));
+}
+
+} // namespace
+
+VirtualPorts::~VirtualPorts()
+{
+    teardown();
+}
+
+bool VirtualPorts::enterPrivateNamespace(QString *error)
+{
+    if (unshare(CLONE_NEWNS) != 0) {
+        const int err = errno;
+        QString hint;
+        if (err == EPERM)
+            hint = QStringLiteral(" (needs root)");
+        else if (err == EINVAL)
+            hint = QStringLiteral(" (the process already runs more than one thread)");
+        if (error)
+            *error = errnoText(QStringLiteral("unshare(CLONE_NEWNS) failed") + hint, err);
+        return false;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        if (error)
+            *error = errnoText(QStringLiteral("making / private failed"), errno);
+        return false;
+    }
+    s_inPrivateNamespace = true;
+    return true;
+}
+
+QString VirtualPorts::portName(int i)
+{
+    return QStringLiteral("/dev/ttyV") + QString::number(i);
+}
+
+bool VirtualPorts::claimName(int i, QString *error)
+{
+    const QByteArray name = portName(i).toLocal8Bit();
+    struct stat st;
+    if (lstat(name.constData(), &st) != 0)
+        return true;
+    // A link to a pty that no longer exists is what a run that died leaves behind: its ptys
+    // closed with it. Such a link cannot be in use, so it goes.
+    const QByteArray target = linkTarget(name);
+    if (S_ISLNK(st.st_mode) && target.startsWith("/dev/pts/") &&
+        stat(target.constData(), &st) != 0 && errno == ENOENT && unlink(name.constData()) == 0) {
+        qWarning("virtual ports: removed %s, a stale link to %s", name.constData(),
+                 target.constData());
+        return true;
+    }
+    QString where;
+    if (!target.isEmpty())
+        where = QStringLiteral(", it points to \"%1\"").arg(QString::fromLocal8Bit(target));
+    *error = QStringLiteral("%1 already exists and was not made by this process%2; is another "
+                            "test using virtual ports running?")
+                 .arg(portName(i), where);
+    return false;
+}
+
+bool VirtualPorts::create(int n, QString *error)
+{
+    QString dummy;
+    QString &err = error ? *error : dummy;
+    if (!s_inPrivateNamespace) {
+        // Without it the mount over /sys/class/tty would change the whole machine.
+        err = QStringLiteral("VirtualPorts::enterPrivateNamespace() was not called");
+        return false;
+    }
+    if (!m_ports.isEmpty() || s_instanceActive) {
+        err = QStringLiteral("virtual ports already exist in this process");
+        return false;
+    }
+    if (n < 1 || n > kMaxPorts) {
+        err = QStringLiteral("port count %1 out of range 1..%2").arg(n).arg(kMaxPorts);
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!claimName(i, &err))
+            return false;
+    }
+
+    // A tmpfs rather than a bind-mounted directory: nothing is left on disk if the test dies.
+    if (mount("vl-vports", kSysClassTty, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+              "mode=0755,size=64k") != 0) {
+        err = errnoText(QStringLiteral("mounting a tmpfs over %1 failed").arg(kSysClassTty), errno);
+        return false;
+    }
+    m_mounted = true;
+    s_instanceActive = true;
+    m_ports.resize(n);
+    bool ok = true;
+    for (int i = 0; i < n && ok; ++i)
+        ok = plug(i, &err);
+    // The tmpfs lists the newest entry first; made last to first, the ports are listed
+    // in ascending order.
+    for (int i = n - 1; i >= 0 && ok; --i)
+        ok = addSysEntry(i, &err);
+    if (!ok)
+        teardown();
+    return ok;
+}
+
+int VirtualPorts::count() const
+{
+    return int(m_ports.size());
+}
+
+bool VirtualPorts::valid(int i) const
+{
+    return i >= 0 && i < m_ports.size();
+}
+
+bool VirtualPorts::plug(int i, QString *error)
+{
+    Port &p = m_ports[i];
+    auto fail = [&](const QString &what, int err) {
+        *error = errnoText(QStringLiteral("%1 (%2)").arg(what, portName(i)), err);
+        unplug(i);
+        return false;
+    };
+
+    // O_CLOEXEC: a child process holding the device end would keep the port from hanging up.
+    p.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (p.master < 0)
+        return fail(QStringLiteral("posix_openpt failed"), errno);
+    char slave[128];
+    if (grantpt(p.master) != 0 || unlockpt(p.master) != 0 ||
+        ptsname_r(p.master, slave, sizeof slave) != 0)
+        return fail(QStringLiteral("setting up the pty failed"), errno);
+    p.slavePath = QString::fromLocal8Bit(slave);
+    const int flags = fcntl(p.master, F_GETFL);
+    if (flags < 0 || fcntl(p.master, F_SETFL, flags | O_NONBLOCK) != 0)
+        return fail(QStringLiteral("making the pty master non-blocking failed"), errno);
+
+    // Start from the kernel's defaults for a new tty, as a freshly plugged adapter has them
+    // (9600 baud, CS8, ICRNL, IXON, OPOST ...). Only the local line editing goes: a real port
+    // that nobody has open receives nothing, but a pty's line discipline would echo and edit
+    // the device's bytes before the program opens it. sp_open clears these flags anyway.
+    termios tio;
+    if (tcgetattr(p.master, &tio) != 0)
+        return fail(QStringLiteral("tcgetattr on the pty failed"), errno);
+    tio.c_lflag &=
+        ~tcflag_t(ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOKE);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    cfsetspeed(&tio, B9600);
+    if (tcsetattr(p.master, TCSANOW, &tio) != 0)
+        return fail(QStringLiteral("tcsetattr on the pty failed"), errno);
+
+    // Opening and closing the slave once puts the master into its "no slave open" state
+    // (POLLHUP), which is what isPortOpen() tells apart from an open port.
+    const int s = open(slave, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (s < 0)
+        return fail(QStringLiteral("opening %1 failed").arg(p.slavePath), errno);
+    struct stat st;
+    const int statResult = fstat(s, &st);
+    const int statErr = errno;
+    close(s);
+    if (statResult != 0)
+        return fail(QStringLiteral("fstat on %1 failed").arg(p.slavePath), statErr);
+    p.device = st.st_rdev;
+    vl_tiocm_forget(p.device);
+
+    const QByteArray name = portName(i).toLocal8Bit();
+    if (symlink(slave, name.constData()) != 0)
+        return fail(QStringLiteral("creating the link failed"), errno);
+    p.devLink = true;
+    return true;
+}
+
+bool VirtualPorts::addSysEntry(int i, QString *error)
+{
+    if (symlink(sysEntryTarget(i).constData(), sysEntryPath(i).constData()) != 0) {
+        *error = errnoText(
+            QStringLiteral("creating the /sys/class/tty entry of %1 failed").arg(portName(i)),
+            errno);
+        unplug(i);
+        return false;
+    }
+    m_ports[i].sysEntry = true;
+    return true;
+}
+
+void VirtualPorts::unplug(int i)
+{
+    Port &p = m_ports[i];
+    // Device end first: the kernel hangs up the slave and removes /dev/pts/N, then the names go,
+    // in the order udev removes them for a real adapter.
+    if (p.master >= 0) {
+        close(p.master);
+        p.master = -1;
+    }
+    if (p.devLink) {
+        const QByteArray name = portName(i).toLocal8Bit();
+        // Only a link that still points to this port's pty is ours to remove.
+        if (linkTarget(name) == p.slavePath.toLocal8Bit())
+            unlink(name.constData());
+        p.devLink = false;
+    }
+    if (p.sysEntry) {
+        unlink(sysEntryPath(i).constData());
+        p.sysEntry = false;
+    }
+    if (p.device != 0) {
+        vl_tiocm_forget(p.device);
+        p.device = 0;
+    }
+    p.slavePath.clear();
+}
+
+void VirtualPorts::teardown()
+{
+    for (int i = 0; i < m_ports.size(); ++i)
+        unplug(i);
+    m_ports.clear();
+    if (m_mounted) {
+        if (umount2(kSysClassTty, 0) != 0)
+            umount2(kSysClassTty, MNT_DETACH);
+        m_mounted = false;
+        s_instanceActive = false;
+    }
+}
+
+int VirtualPorts::peerFd(int i) const
+{
+    return valid(i) ? m_ports[i].master : -1;
+}
+
+QByteArray VirtualPorts::readPeer(int i, int minBytes, int timeoutMs)
+{
+    QByteArray out;
+    if (!valid(i) || m_ports[i].master < 0)
+        return out;
+    const int fd = m_ports[i].master;
+    QDeadlineTimer deadline(timeoutMs);
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, int(n));
+            if (out.size() >= minBytes)
+                break;
+            continue;
+        }
+        // EIO: no process holds the port open, and all it wrote has been read.
+        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            break;
+        if (out.size() >= minBytes || deadline.hasExpired())
+            break;
+        pollfd pfd{fd, POLLIN, 0};
+        const int r = poll(&pfd, 1, int(deadline.remainingTime()));
+        if (r == 0)
+            break;
+        if (r > 0 && !(pfd.revents & POLLIN))
+            break; // POLLHUP alone: the port is closed and nothing is left to read
+    }
+    return out;
+}
+
+bool VirtualPorts::writePeer(int i, const QByteArray &data, int timeoutMs)
+{
+    if (!valid(i) || m_ports[i].master < 0)
+        return false;
+    const int fd = m_ports[i].master;
+    QDeadlineTimer deadline(timeoutMs);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (deadline.hasExpired())
+            return false;
+        pollfd pfd{fd, POLLOUT, 0};
+        poll(&pfd, 1, int(deadline.remainingTime()));
+    }
+    return true;
+}
+
+void VirtualPorts::closePeer(int i)
+{
+    if (valid(i))
+        unplug(i);
+}
+
+bool VirtualPorts::replug(int i, QString *error)
+{
+    QString dummy;
+    QString &err = error ? *error : dummy;
+    if (!valid(i)) {
+        err = QStringLiteral("no virtual port %1").arg(i);
+        return false;
+    }
+    if (m_ports[i].master >= 0) {
+        err = QStringLiteral("%1 is plugged in").arg(portName(i));
+        return false;
+    }
+    return claimName(i, &err) && plug(i, &err) && addSysEntry(i, &err);
+}
+
+bool VirtualPorts::isPortOpen(int i) const
+{
+    if (!valid(i) || m_ports[i].master < 0)
+        return false;
+    pollfd pfd{m_ports[i].master, 0, 0};
+    if (poll(&pfd, 1, 0) < 0)
+        return false;
+    return !(pfd.revents & POLLHUP);
+}
+
+bool VirtualPorts::portTermios(int i, termios *out) const
+{
+    // On a pty master tcgetattr reads the slave's settings; the shim adds back the data bits
+    // and parity the program set, which the pty itself does not keep.
+    if (!valid(i) || m_ports[i].master < 0 || out == nullptr)
+        return false;
+    if (tcgetattr(m_ports[i].master, out) != 0)
+        return false;
+    out->c_cflag = vl_tiocm_cflag(m_ports[i].device, out->c_cflag);
+    return true;
+}
+
+int VirtualPorts::modemLines(int i) const
+{
+    if (!valid(i) || m_ports[i].master < 0)
+        return -1;
+    return vl_tiocm_lines(m_ports[i].device);
+}
+
+void VirtualPorts::setModemInputs(int i, int bits)
+{
+    if (valid(i) && m_ports[i].master >= 0)
+        vl_tiocm_set_inputs(m_ports[i].device, bits);
+}
+
+QString VirtualPorts::slavePath(int i) const
+{
+    return valid(i) ? m_ports[i].slavePath : QString();
+}

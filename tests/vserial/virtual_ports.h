@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <cstdio>
+#include <sys/types.h>
+#include <termios.h>
+
+// Virtual serial ports for tests: pseudo-terminal pairs that the real libserialport lists, opens,
+// configures, reads and writes under the names /dev/ttyV0, /dev/ttyV1, ...
+//
+// libserialport only accepts a port whose name has an entry in /sys/class/tty, and its sp_open
+// needs the modem-line ioctls that ptys reject. So, inside a private mount namespace, a small
+// tmpfs is mounted over /sys/class/tty holding one entry per virtual port, /dev/ttyVk links to
+// the pty slave, and tiocm_shim.c (linked into the test) answers the modem-line ioctls. The test
+// keeps the pty master as the device end of each port ("peer").
+//
+// /dev is shared with the rest of the machine (a mount namespace does not isolate file
+// contents), so the /dev/ttyVk names can collide with another process using this harness. The
+// tests that use it are registered with the ctest RESOURCE_LOCK "vports" and run one at a time;
+// create() fails with a clear message when a /dev/ttyVk it did not make is present (a link to a
+// pty that no longer exists, left by a run that died, is removed instead).
+//
+// Needs root. Call enterPrivateNamespace() first thing in main(), before any thread starts
+// (VL_VPORTS_TEST_MAIN does that). One instance with ports may exist per process at a time.
+class VirtualPorts {
+public:
+    VirtualPorts() = default;
+    ~VirtualPorts();
+    VirtualPorts(const VirtualPorts &) = delete;
+    VirtualPorts &operator=(const VirtualPorts &) = delete;
+
+    // Moves the process into its own mount namespace with "/" made private, so that no mount
+    // made here reaches the host. Fails when the process already runs a second thread.
+    static bool enterPrivateNamespace(QString *error);
+
+    // "/dev/ttyV" + i.
+    static QString portName(int i);
+
+    // Makes n ports (1 to 64); sp_list_ports lists them in ascending order. On failure
+    // everything made so far is removed again.
+    bool create(int n, QString *error);
+    int count() const;
+
+    // Device end (pty master, non-blocking) of port i, or -1 once the peer is closed.
+    int peerFd(int i) const;
+    // Bytes the program wrote to port i: returns as soon as at least minBytes have arrived,
+    // otherwise what arrived within timeoutMs. Stops early when no process holds the port open.
+    QByteArray readPeer(int i, int minBytes, int timeoutMs);
+    // Writes all of data to port i, as the device sending it; false on error or timeout.
+    bool writePeer(int i, const QByteArray &data, int timeoutMs = 2000);
+    // Unplugs port i: the device end closes, which hangs up the port for every process that has
+    // it open (as a removed USB adapter does), and its /dev and /sys/class/tty entries go away.
+    void closePeer(int i);
+    // Plugs port i in again after closePeer: a fresh pty under the same name.
+    bool replug(int i, QString *error);
+
+    // True while some process holds port i open (the program's side of the pty).
+    bool isPortOpen(int i) const;
+    // The line settings the program applied to port i (baud rate, bits, parity, stop bits).
+    bool portTermios(int i, termios *out) const;
+    // Modem lines of port i as TIOCMGET reports them to the program (TIOCM_* bits).
+    int modemLines(int i) const;
+    // Sets the lines the device drives (TIOCM_CTS, TIOCM_DSR, TIOCM_CD, TIOCM_RI).
+    void setModemInputs(int i, int bits);
+    // The pty slave behind port i, e.g. "/dev/pts/3"; empty once unplugged.
+    QString slavePath(int i) const;
+
+private:
+    struct Port {
+        int master = -1;
+        QString slavePath;
+        dev_t device = 0;
+        bool devLink = false;
+        bool sysEntry = false;
+    };
+
+    bool claimName(int i, QString *error);
+    bool plug(int i, QString *error);
+    bool addSysEntry(int i, QString *error);
+    void unplug(int i);
+    void teardown();
+    bool valid(int i) const;
+
+    QVector<Port> m_ports;
+    bool m_mounted = false;
+};
+
+// main() for a Qt Test executable using VirtualPorts: enters the private mount namespace before
+// the application object (and any thread) exists, then runs the test class.
+#define VL_VPORTS_TEST_MAIN(AppType, TestClass)                                                    \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QString vportsError;                                                                       \
+        if (!VirtualPorts::enterPrivateNamespace(&vportsError)) {                                  \
+            fprintf(stderr, "virtual ports: %s\n", qPrintable(vportsError));                       \
+            return 1;                                                                              \
+        }                                                                                          \
+        AppType app(argc, argv);                                                                   \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestClass tc;                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
