@@ -1,0 +1,32 @@
+#pragma once
+
+#include "vl_lib/com/quick_cmd.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// The quick-send slots shared by all terminal panels, stored in "quckCmd.jsn". Slots are
+// held by shared pointer so that a panel may keep the slot it shows while the list is
+// read; no operation adds or removes slots after loading.
+class QuickCmdManager {
+public:
+    static constexpr int minSlots = 10;
+
+    static QuickCmdManager &instance();
+    QuickCmdManager() = default;
+
+    QList<std::shared_ptr<QuickCmd>> cmds;
+
+    // Appends the commands of quckCmd.jsn, then empty slots up to minSlots. A missing,
+    // empty or null file gives only empty slots; an unreadable or malformed one is set
+    // aside and logged ("MDATA") and gives only empty slots too.
+    void doLoad();
+    void doLoad(const QString &path);
+    // Writes all slots, replacing the file atomically. Throws VlError on failure.
+    void doSave() const;
+    void doSave(const QString &path) const;
+
+    static QString filePath();
+};

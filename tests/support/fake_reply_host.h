@@ -1,0 +1,15 @@
+#pragma once
+
+#include "vl_lib/com/auto_reply_host.h"
+
+#include <QStringList>
+
+// A port entry's part that script rules use: the state and the script-log lines written.
+class FakeReplyHost : public AutoReplyHost {
+public:
+    std::optional<QVariantMap> vars;
+    QStringList logs;
+
+    std::optional<QVariantMap> &jsVars() override { return vars; }
+    void doJsLogSave(const QString &text) override { logs.append(text); }
+};
