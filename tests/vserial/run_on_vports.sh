@@ -9,7 +9,9 @@
 # Each port is a pty bridged by socat to a second pty, the device end, whose path the command
 # finds in VL_VPORT_PEER_<k>; VL_VPORT_PID_<k> is that socat's pid (killing it unplugs the
 # port: it hangs up like a removed USB adapter). The shim comes from VL_TIOCM_SHIM, or is built
-# with cc from tiocm_shim.c next to this script. Exits with the command's status.
+# with cc from tiocm_shim.c next to this script. VL_VPORTS_PRELOAD is preloaded before the shim
+# (a program built with -fsanitize=address needs libasan.so there). Exits with the command's
+# status.
 set -euo pipefail
 
 die() {
@@ -130,7 +132,8 @@ done
 # In the background so that a signal to this script is handled at once (bash runs traps only
 # after a foreground command ends). INT or TERM end the command with TERM (a background command
 # of a script ignores INT), and its end is awaited.
-LD_PRELOAD="$shim${LD_PRELOAD:+:$LD_PRELOAD}" "$@" <&0 &
+preload="${VL_VPORTS_PRELOAD:+$VL_VPORTS_PRELOAD:}$shim${LD_PRELOAD:+:$LD_PRELOAD}"
+LD_PRELOAD="$preload" "$@" <&0 &
 cmd_pid=$!
 trap 'kill -TERM "$cmd_pid" 2>/dev/null || true' INT TERM
 status=0

@@ -291,17 +291,20 @@ static int vl_emulate(dev_t dev, unsigned long request, void *arg)
     return 0;
 }
 
+/* Both run after a successful call and keep its errno. */
 static void vl_record_frame(int fd, unsigned int cflag)
 {
+    const int err = errno;
     dev_t dev;
     struct vl_device_state *st;
-    if (!vl_pty_slave_device(fd, &dev))
-        return;
-    pthread_mutex_lock(&s_lock);
-    st = vl_state(dev);
-    st->frame = cflag & VL_FRAME_BITS;
-    st->frameSet = 1;
-    pthread_mutex_unlock(&s_lock);
+    if (vl_pty_slave_device(fd, &dev)) {
+        pthread_mutex_lock(&s_lock);
+        st = vl_state(dev);
+        st->frame = cflag & VL_FRAME_BITS;
+        st->frameSet = 1;
+        pthread_mutex_unlock(&s_lock);
+    }
+    errno = err;
 }
 
 static unsigned int vl_apply_frame(dev_t dev, unsigned int cflag)
@@ -317,9 +320,11 @@ static unsigned int vl_apply_frame(dev_t dev, unsigned int cflag)
 
 static void vl_patch_frame(int fd, tcflag_t *cflag)
 {
+    const int err = errno;
     dev_t dev;
     if (vl_pty_slave_device(fd, &dev))
         *cflag = vl_apply_frame(dev, *cflag);
+    errno = err;
 }
 
 /* The kernel's struct termios and struct termios2 both start with four tcflag_t:
