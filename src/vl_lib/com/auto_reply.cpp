@@ -27,8 +27,9 @@ const QString &label(int index)
 
 bool sameBytes(const char *bytes, const QList<int> &values)
 {
-    return std::equal(values.cbegin(), values.cend(), bytes,
-                      [](int value, char byte) { return value == static_cast<unsigned char>(byte); });
+    return std::equal(values.cbegin(), values.cend(), bytes, [](int value, char byte) {
+        return value == static_cast<unsigned char>(byte);
+    });
 }
 
 QList<int> replyValues(const QVariantList &list)
@@ -49,14 +50,9 @@ QList<int> replyValues(const QVariantList &list)
 AutoReply::AutoReply(int matchType_, std::optional<QString> recvMatch, bool recvMatchHex,
                      std::optional<QString> sendStr_, bool sendHex_, bool sendReturn_,
                      bool sendEcho_, std::optional<QString> sendScriptFile)
-    : matchType(matchType_)
-    , sendStr(std::move(sendStr_))
-    , sendHex(sendHex_)
-    , sendReturn(sendReturn_)
-    , sendEcho(sendEcho_)
-    , m_recvMatch(std::move(recvMatch))
-    , m_recvMatchHex(recvMatchHex)
-    , m_sendScriptFile(std::move(sendScriptFile))
+    : matchType(matchType_), sendStr(std::move(sendStr_)), sendHex(sendHex_),
+      sendReturn(sendReturn_), sendEcho(sendEcho_), m_recvMatch(std::move(recvMatch)),
+      m_recvMatchHex(recvMatchHex), m_sendScriptFile(std::move(sendScriptFile))
 {
     deriveMatchBytes();
 }
@@ -86,8 +82,8 @@ void AutoReply::deriveMatchBytes()
     if (!m_recvMatch)
         m_recvMatchBytes.reset();
     else
-        m_recvMatchBytes = m_recvMatchHex ? EUtil::hexStr2Hex(*m_recvMatch)
-                                          : EUtil::codeUnits(*m_recvMatch);
+        m_recvMatchBytes =
+            m_recvMatchHex ? EUtil::hexStr2Hex(*m_recvMatch) : EUtil::codeUnits(*m_recvMatch);
 }
 
 QStringList AutoReply::matchTypeLabels()
@@ -231,7 +227,8 @@ std::optional<QList<int>> AutoReply::getActSendJsScript(const QByteArray &frame,
     // The entry's state goes to this run; the run's returned object fills a new one.
     const std::optional<QVariantMap> previous = std::exchange(host.jsVars(), QVariantMap());
     if (!readScript()) {
-        qCDebug(vlTrace).noquote() << "tmpStr:" << "script file not found:" << *m_sendScriptFile;
+        qCDebug(vlTrace).noquote() << "tmpStr:"
+                                   << "script file not found:" << *m_sendScriptFile;
         return std::nullopt;
     }
     const QVariant state = previous ? QVariant(*previous) : JsEngine::null();
@@ -240,8 +237,9 @@ std::optional<QList<int>> AutoReply::getActSendJsScript(const QByteArray &frame,
     if (result.status != JsEngine::Status::Ok) {
         qCDebug(vlTrace).noquote() << "tmpStr:" << result.error;
         if (result.status != JsEngine::Status::Error)
-            MLog::e(QStringLiteral("MDATA"),
-                    QStringLiteral("auto-reply script %1: %2").arg(*m_sendScriptFile, result.error));
+            MLog::e(
+                QStringLiteral("MDATA"),
+                QStringLiteral("auto-reply script %1: %2").arg(*m_sendScriptFile, result.error));
         return std::nullopt;
     }
     qCDebug(vlTrace).noquote() << "tmpStr:" << JsEngine::textForm(result.value);

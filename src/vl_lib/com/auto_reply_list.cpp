@@ -4,8 +4,7 @@
 #include "vl_lib/vl_error.h"
 
 AutoReplyList::AutoReplyList(QString name_, QList<std::shared_ptr<AutoReply>> autoReply_)
-    : name(std::move(name_))
-    , autoReply(std::move(autoReply_))
+    : name(std::move(name_)), autoReply(std::move(autoReply_))
 {
 }
 

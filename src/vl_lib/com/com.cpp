@@ -1,5 +1,7 @@
 #include "vl_lib/com/com.h"
 
+#include "vl_lib/com/auto_reply_list.h"
+#include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
@@ -14,11 +16,6 @@
 #include <climits>
 
 namespace {
-
-std::shared_ptr<AutoReplyList> findList(const QString &)
-{
-    return nullptr;
-}
 
 // Lowercase hex pairs separated by single spaces, as EUtil::toHexString writes them, built
 // straight from the bytes.
@@ -94,6 +91,15 @@ bool readFlag(const Json &json, const char *key, std::optional<bool> fallback = 
     if (!v.is_boolean())
         refuse(key, "is not a flag");
     return v.get<bool>();
+}
+
+// Each value reduced to its low 8 bits.
+QByteArray lowBytes(const QList<int> &values)
+{
+    QByteArray bytes(values.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        bytes[i] = static_cast<char>(values[i] & 0xff);
+    return bytes;
 }
 
 } // namespace
@@ -194,7 +200,7 @@ void Com::setParity(const QString &parity)
 void Com::setAutoReplyName(const std::optional<QString> &name)
 {
     if (name && !name->isEmpty()) {
-        autoReplyList = findList(*name);
+        autoReplyList = AutoReplyManager::instance().findByName(*name);
         if (autoReplyList) {
             m_autoReplyName = name;
             return;
@@ -354,10 +360,7 @@ int Com::doSend(const QString &text)
         values.append(10);
     if (values.isEmpty())
         return 0;
-    QByteArray bytes(values.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        bytes[i] = static_cast<char>(values[i] & 0xff);
-    doSendBytes(bytes);
+    doSendBytes(lowBytes(values));
     return static_cast<int>(values.size());
 }
 

@@ -32,7 +32,7 @@ public:
 
     // The saved settings other than the port name, with their defaults.
     struct Settings {
-        std::optional<QString> id;
+        std::optional<QString> id{};
         int baudrate = 115200;
         int databits = 8;
         int stopbits = 1;
@@ -43,15 +43,15 @@ public:
         bool sendRepeat = false;
         int sendRepeatMs = 100;
         bool sendFile = false;
-        QString sendFileName;
-        QString sendStr;
+        QString sendFileName{};
+        QString sendStr{};
         bool recvHex = false;
         bool recvTimeFlag = false;
         bool showSend = false;
         bool recvSave = false;
-        QString recvFileName;
+        QString recvFileName{};
         bool autoReplyEnable = false;
-        std::optional<QString> autoReplyName;
+        std::optional<QString> autoReplyName{};
     };
 
     explicit Com(const QString &com);

@@ -9,6 +9,10 @@
 
 #include <libserialport.h>
 
+#include <cerrno>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+
 ComProcess::ComProcess(const QString &name, QObject *parent) : QObject(parent), comId(name) {}
 
 ComProcess::~ComProcess()
@@ -44,8 +48,8 @@ bool ComProcess::doConnect(int baudrate, int databits, int gapTime, const QStrin
     try {
         SpCheck::check(sp_get_port_by_name(comId.toLocal8Bit().constData(), &m_port),
                        "sp_get_port_by_name");
-        if (sp_open(m_port, SP_MODE_READ_WRITE) != SP_OK)
-            throw VlError(QStringLiteral("open failed"));
+        SpCheck::check(sp_open(m_port, SP_MODE_READ_WRITE), "sp_open");
+        claimExclusive();
         m_reader = std::make_unique<PortReader>(m_port, [this] { notifyRead(); });
         // The configuration is applied before reading starts; a refused setting closes the
         // port again below.
@@ -57,6 +61,7 @@ bool ComProcess::doConnect(int baudrate, int databits, int gapTime, const QStrin
         startReadPackTimer(gapTime);
         return true;
     } catch (...) {
+        qCDebug(vlTrace).noquote() << ErrorCapture::describe(std::current_exception());
         qCDebug(vlTrace).noquote() << QStringLiteral("open ") + comId + QStringLiteral(" failed!");
         closePort();
         return false;
@@ -78,6 +83,10 @@ void ComProcess::doConfig(std::optional<int> baud, std::optional<int> db, std::o
             m_config = nullptr;
             SpCheck::check(got, "sp_get_config");
         }
+        // Software flow control, on by default for a Linux tty, would swallow the bytes
+        // 0x11 and 0x13 of binary data in both directions.
+        SpCheck::check(sp_set_config_xon_xoff(m_config, SP_XONXOFF_DISABLED),
+                       "sp_set_config_xon_xoff");
     }
     if (baud)
         SpCheck::check(sp_set_config_baudrate(m_config, *baud), "sp_set_config_baudrate");
@@ -101,6 +110,19 @@ void ComProcess::doConfig(std::optional<int> baud, std::optional<int> db, std::o
                                       .arg(sb.value_or(-1))
                                       .arg(p.value_or(QString()));
     SpCheck::check(sp_set_config(m_port, m_config), "sp_set_config");
+}
+
+void ComProcess::claimExclusive()
+{
+    // Two programs (or two entries) on one port would steal each other's bytes. A tty
+    // opens any number of times, so the driver claims the port: TIOCEXCL keeps other
+    // programs out, the lock also other entries of this program and processes running as
+    // root.
+    int fd = -1;
+    SpCheck::check(sp_get_port_handle(m_port, &fd), "sp_get_port_handle");
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        throw VlError(QStringLiteral("%1 is in use").arg(comId), errno);
+    ioctl(fd, TIOCEXCL);
 }
 
 void ComProcess::startReadPackTimer(int gapTime)

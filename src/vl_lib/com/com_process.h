@@ -66,6 +66,7 @@ public:
     const QByteArray &buffer() const { return m_buffer; }
 
 private:
+    void claimExclusive();
     void closePort();
     void takeRead();
     void appendChunk(const QByteArray &chunk);

@@ -40,8 +40,8 @@ JSValue toJsString(JSContext *ctx, const QString &text)
 
 QVariant numberVariant(double number)
 {
-    if (std::trunc(number) == number && number >= std::numeric_limits<int>::min()
-        && number <= std::numeric_limits<int>::max())
+    if (std::trunc(number) == number && number >= std::numeric_limits<int>::min() &&
+        number <= std::numeric_limits<int>::max())
         return int(number);
     return number;
 }
@@ -89,8 +89,7 @@ int JsEngine::Impl::interruptHandler(JSRuntime *, void *opaque)
     return 1;
 }
 
-JsEngine::JsEngine()
-    : d(std::make_unique<Impl>())
+JsEngine::JsEngine() : d(std::make_unique<Impl>())
 {
     d->rt = JS_NewRuntime();
     if (!d->rt)
@@ -176,9 +175,9 @@ bool JsEngine::Impl::compile(const QByteArray &script, const QString &fileName)
     compiledRan = false;
     // JS_Eval reads up to the length given but wants a terminating zero after it, which
     // QByteArray always keeps.
-    JSValue code = JS_Eval(ctx, script.constData(), size_t(script.size()),
-                           fileName.toUtf8().constData(),
-                           JS_EVAL_TYPE_GLOBAL | JS_EVAL_FLAG_COMPILE_ONLY);
+    JSValue code =
+        JS_Eval(ctx, script.constData(), size_t(script.size()), fileName.toUtf8().constData(),
+                JS_EVAL_TYPE_GLOBAL | JS_EVAL_FLAG_COMPILE_ONLY);
     if (JS_IsException(code))
         return false;
     compiled = code;
@@ -215,9 +214,9 @@ bool JsEngine::Impl::isRedeclaration(JSValueConst error)
         return false;
     JSValue name = JS_GetPropertyStr(ctx, error, "name");
     JSValue message = JS_GetPropertyStr(ctx, error, "message");
-    const bool result = JS_IsString(name) && JS_IsString(message)
-                        && fromJsString(ctx, name) == QLatin1String("SyntaxError")
-                        && fromJsString(ctx, message).startsWith(QLatin1String("redeclaration of "));
+    const bool result = JS_IsString(name) && JS_IsString(message) &&
+                        fromJsString(ctx, name) == QLatin1String("SyntaxError") &&
+                        fromJsString(ctx, message).startsWith(QLatin1String("redeclaration of "));
     JS_FreeValue(ctx, name);
     JS_FreeValue(ctx, message);
     return result;
@@ -290,8 +289,7 @@ JSValue JsEngine::Impl::frameArray(const QByteArray &frame)
     for (qsizetype i = 0; i < frame.size(); ++i) {
         const int byte = static_cast<unsigned char>(frame[i]);
         if (JS_DefinePropertyValueUint32(ctx, array, uint32_t(i), JS_NewInt32(ctx, byte),
-                                         JS_PROP_C_W_E)
-            < 0) {
+                                         JS_PROP_C_W_E) < 0) {
             JS_FreeValue(ctx, array);
             return JS_EXCEPTION;
         }
@@ -328,9 +326,8 @@ JSValue JsEngine::Impl::toJs(const QVariant &value, int depth)
         JSValue array = JS_NewArray(ctx);
         for (qsizetype i = 0; i < list.size() && !JS_IsException(array); ++i) {
             JSValue element = toJs(list[i], depth + 1);
-            if (JS_IsException(element)
-                || JS_DefinePropertyValueUint32(ctx, array, uint32_t(i), element, JS_PROP_C_W_E)
-                       < 0) {
+            if (JS_IsException(element) ||
+                JS_DefinePropertyValueUint32(ctx, array, uint32_t(i), element, JS_PROP_C_W_E) < 0) {
                 JS_FreeValue(ctx, array);
                 array = JS_EXCEPTION;
             }
@@ -346,8 +343,8 @@ JSValue JsEngine::Impl::toJs(const QVariant &value, int depth)
             const QByteArray key = it.key().toUtf8();
             const JSAtom atom = JS_NewAtomLen(ctx, key.constData(), size_t(key.size()));
             // Defining (not assigning) keeps a key such as "__proto__" an own property.
-            if (JS_IsException(element) || atom == JS_ATOM_NULL
-                || JS_DefinePropertyValue(ctx, object, atom, element, JS_PROP_C_W_E) < 0) {
+            if (JS_IsException(element) || atom == JS_ATOM_NULL ||
+                JS_DefinePropertyValue(ctx, object, atom, element, JS_PROP_C_W_E) < 0) {
                 if (atom == JS_ATOM_NULL)
                     JS_FreeValue(ctx, element);
                 JS_FreeValue(ctx, object);
@@ -410,8 +407,8 @@ bool JsEngine::Impl::arrayToVariant(JSValueConst array, int depth, QVariant &out
     if (!read)
         return false;
     if (length > maxElements) {
-        conversionError = QStringLiteral("the returned array has more than %1 elements")
-                              .arg(maxElements);
+        conversionError =
+            QStringLiteral("the returned array has more than %1 elements").arg(maxElements);
         return false;
     }
     QVariantList list;
@@ -433,8 +430,8 @@ bool JsEngine::Impl::objectToVariant(JSValueConst object, int depth, QVariant &o
 {
     JSPropertyEnum *names = nullptr;
     uint32_t count = 0;
-    if (JS_GetOwnPropertyNames(ctx, &names, &count, object, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY)
-        < 0)
+    if (JS_GetOwnPropertyNames(ctx, &names, &count, object, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) <
+        0)
         return false;
     const auto release = qScopeGuard([&] {
         for (uint32_t i = 0; i < count; ++i)
@@ -442,8 +439,8 @@ bool JsEngine::Impl::objectToVariant(JSValueConst object, int depth, QVariant &o
         js_free(ctx, names);
     });
     if (count > maxElements) {
-        conversionError = QStringLiteral("the returned object has more than %1 properties")
-                              .arg(maxElements);
+        conversionError =
+            QStringLiteral("the returned object has more than %1 properties").arg(maxElements);
         return false;
     }
     QVariantMap map;

@@ -5,11 +5,8 @@
 
 QuickCmd::QuickCmd(std::optional<bool> enable_, QString name_, QString sendStr_, bool isHex_,
                    bool addReturn_)
-    : enable(enable_.value_or(false))
-    , name(std::move(name_))
-    , sendStr(std::move(sendStr_))
-    , isHex(isHex_)
-    , addReturn(addReturn_)
+    : enable(enable_.value_or(false)), name(std::move(name_)), sendStr(std::move(sendStr_)),
+      isHex(isHex_), addReturn(addReturn_)
 {
 }
 
