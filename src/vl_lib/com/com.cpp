@@ -278,7 +278,15 @@ void Com::didRecved(const QByteArray &bytes)
         ErrorCapture::run([&] { sendReplies(bytes); });
 }
 
-void Com::sendReplies(const QByteArray &) {}
+void Com::sendReplies(const QByteArray &frame)
+{
+    // The whole list answers before anything is sent; each reply is one write.
+    const QList<QList<int>> replies = autoReplyList->didRecved(frame, *this);
+    for (const QList<int> &reply : replies) {
+        if (!reply.isEmpty())
+            doSendBytes(lowBytes(reply));
+    }
+}
 
 QString Com::showRecv(const QByteArray &bytes, const QString &tag) const
 {
