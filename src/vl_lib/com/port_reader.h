@@ -25,7 +25,7 @@ public:
     static constexpr int waitMs = 100;
     // The reader stops reading while this much is waiting to be taken, so that a slow
     // consumer never makes it hold unbounded memory (the port's own buffer then fills).
-    static constexpr qsizetype maxPending = 1 << 20;
+    static constexpr qsizetype maxPending = 256 * 1024;
 
     struct Taken {
         QByteArray bytes;
