@@ -5,6 +5,7 @@
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
+#include "vl_lib/json_field.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/mlog.h"
 #include "vl_lib/vl_error.h"
@@ -12,8 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-
-#include <climits>
 
 namespace {
 
@@ -43,54 +42,6 @@ bool absent(const Json &json, const char *key)
 {
     const auto it = json.find(key);
     return it == json.end() || it->is_null();
-}
-
-[[noreturn]] void refuse(const char *key, const char *what)
-{
-    throw VlError(
-        QStringLiteral("comList entry: \"%1\" %2").arg(QLatin1String(key), QLatin1String(what)));
-}
-
-QString readText(const Json &json, const char *key, std::optional<QString> fallback = {})
-{
-    if (absent(json, key)) {
-        if (!fallback)
-            refuse(key, "is missing");
-        return *fallback;
-    }
-    const Json &v = json.at(key);
-    if (!v.is_string())
-        refuse(key, "is not a text");
-    return QString::fromStdString(v.get<std::string>());
-}
-
-int readInt(const Json &json, const char *key, std::optional<int> fallback = {})
-{
-    if (absent(json, key)) {
-        if (!fallback)
-            refuse(key, "is missing");
-        return *fallback;
-    }
-    const Json &v = json.at(key);
-    if (!v.is_number_integer())
-        refuse(key, "is not an integer");
-    if (v.is_number_unsigned() ? v.get<quint64>() > quint64(INT_MAX)
-                               : (v.get<qint64>() < INT_MIN || v.get<qint64>() > INT_MAX))
-        refuse(key, "is out of range");
-    return static_cast<int>(v.get<qint64>());
-}
-
-bool readFlag(const Json &json, const char *key, std::optional<bool> fallback = {})
-{
-    if (absent(json, key)) {
-        if (!fallback)
-            refuse(key, "is missing");
-        return *fallback;
-    }
-    const Json &v = json.at(key);
-    if (!v.is_boolean())
-        refuse(key, "is not a flag");
-    return v.get<bool>();
 }
 
 // Each value reduced to its low 8 bits.
@@ -429,33 +380,30 @@ void Com::doJsLogSave(const QString &text)
 
 std::shared_ptr<Com> Com::fromJson(const nlohmann::ordered_json &json)
 {
-    if (!json.is_object())
-        throw VlError(QStringLiteral("comList entry is not an object"));
+    JsonField::requireObject(json, "comList entry");
     // Every member is read before the entry is made.
     Settings s;
-    if (!absent(json, "id"))
-        s.id = readText(json, "id");
-    const QString com = readText(json, "com");
-    s.baudrate = readInt(json, "baud");
-    s.databits = readInt(json, "db");
-    s.stopbits = readInt(json, "sb");
-    s.gapTime = readInt(json, "gap", 50);
-    s.parity = readText(json, "p");
-    s.sendHex = readFlag(json, "shex");
-    s.sendReturn = readFlag(json, "sreturn");
-    s.sendStr = readText(json, "sstr", QString());
-    s.sendRepeat = readFlag(json, "sloop");
-    s.sendRepeatMs = readInt(json, "sloopms");
-    s.sendFile = readFlag(json, "sfile");
-    s.sendFileName = readText(json, "sfilename");
-    s.recvHex = readFlag(json, "rhex");
-    s.recvTimeFlag = readFlag(json, "rtimeflag");
-    s.showSend = readFlag(json, "showsend", false);
-    s.recvSave = readFlag(json, "rsave");
-    s.recvFileName = readText(json, "rfilename");
-    s.autoReplyEnable = readFlag(json, "aren", false);
-    if (!absent(json, "arl"))
-        s.autoReplyName = readText(json, "arl");
+    s.id = JsonField::optionalText(json, "id");
+    const QString com = JsonField::text(json, "com");
+    s.baudrate = JsonField::integer(json, "baud");
+    s.databits = JsonField::integer(json, "db");
+    s.stopbits = JsonField::integer(json, "sb");
+    s.gapTime = absent(json, "gap") ? 50 : JsonField::integer(json, "gap");
+    s.parity = JsonField::text(json, "p");
+    s.sendHex = JsonField::boolean(json, "shex");
+    s.sendReturn = JsonField::boolean(json, "sreturn");
+    s.sendStr = JsonField::optionalText(json, "sstr").value_or(QString());
+    s.sendRepeat = JsonField::boolean(json, "sloop");
+    s.sendRepeatMs = JsonField::integer(json, "sloopms");
+    s.sendFile = JsonField::boolean(json, "sfile");
+    s.sendFileName = JsonField::text(json, "sfilename");
+    s.recvHex = JsonField::boolean(json, "rhex");
+    s.recvTimeFlag = JsonField::boolean(json, "rtimeflag");
+    s.showSend = JsonField::booleanOrFalse(json, "showsend");
+    s.recvSave = JsonField::boolean(json, "rsave");
+    s.recvFileName = JsonField::text(json, "rfilename");
+    s.autoReplyEnable = JsonField::booleanOrFalse(json, "aren");
+    s.autoReplyName = JsonField::optionalText(json, "arl");
     return std::make_shared<Com>(com, s);
 }
 
