@@ -1,6 +1,7 @@
 #include "ui/vl_application.h"
 
 #include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/quick_cmd_manager.h"
 #include "vl_lib/error_capture.h"
@@ -39,6 +40,8 @@ void VlApplication::runStartup()
     // The auto-reply lists come before the port list: a port entry resolves its list by
     // name while it is read.
     ErrorCapture::run([] { AutoReplyManager::instance().doLoad(); });
+    ErrorCapture::run([] { ComManager::instance().doLoad(); });
+    ErrorCapture::run([] { ComManager::instance().startTimer(); });
     ErrorCapture::run([] { QuickCmdManager::instance().doLoad(); });
 }
 

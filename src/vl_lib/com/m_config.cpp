@@ -79,8 +79,7 @@ QString MConfig::STRConvert(const QString &pattern, const QString &portName)
     return STRConvert(pattern, portName, QDateTime::currentDateTime());
 }
 
-QString MConfig::STRConvert(const QString &pattern, const QString &portName,
-                            const QDateTime &now)
+QString MConfig::STRConvert(const QString &pattern, const QString &portName, const QDateTime &now)
 {
     // A port on Linux is a device path; only its last part may go into a file name, or
     // the template would grow folders ("S_/dev/ttyUSB0.log").

@@ -1,0 +1,118 @@
+#include "vl_lib/com/com_manager.h"
+
+#include "vl_lib/com/m_config.h"
+#include "vl_lib/data_file.h"
+#include "vl_lib/error_capture.h"
+#include "vl_lib/m_event.h"
+#include "vl_lib/mlog.h"
+#include "vl_lib/vl_error.h"
+
+ComManager &ComManager::instance()
+{
+    static ComManager *manager = new ComManager;
+    return *manager;
+}
+
+void ComManager::doLoad()
+{
+    const QString path = MConfig::instance().dataPath(QStringLiteral("comList.jsn"));
+    const auto result = DataFile::load(path, [this](const nlohmann::ordered_json &json) {
+        if (json.is_null())
+            return;
+        if (!json.is_array())
+            throw VlError(QStringLiteral("comList.jsn does not hold a list"));
+        for (const auto &element : json) {
+            if (!element.is_object())
+                throw VlError(QStringLiteral("comList.jsn holds an element that is no object"));
+            coms.append(Com::fromJson(element));
+        }
+    });
+    if (result == DataFile::LoadResult::Missing)
+        qCDebug(vlTrace).noquote() << "file not exits!!";
+}
+
+void ComManager::doSave() const
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const auto &com : coms)
+        list.push_back(com->toJson());
+    DataFile::writeJson(MConfig::instance().dataPath(QStringLiteral("comList.jsn")), list);
+}
+
+void ComManager::addCom(const std::shared_ptr<Com> &com)
+{
+    for (const auto &listed : std::as_const(coms)) {
+        if (listed->id == com->id)
+            return;
+    }
+    coms.append(com);
+}
+
+void ComManager::delCom(const Com &com)
+{
+    for (qsizetype i = 0; i < coms.size(); ++i) {
+        if (coms[i]->id == com.id) {
+            coms.removeAt(i);
+            return;
+        }
+    }
+}
+
+QString ComManager::findNotUsedCom(const QStringList &ports) const
+{
+    for (const QString &port : ports) {
+        const bool used = std::any_of(coms.begin(), coms.end(),
+                                      [&](const auto &com) { return com->com() == port; });
+        if (!used)
+            return port;
+    }
+    return {};
+}
+
+QList<std::shared_ptr<Com>> ComManager::getShowComs() const
+{
+    qCDebug(vlTrace).noquote() << "getShowComs";
+    QList<std::shared_ptr<Com>> shown;
+    for (const auto &com : coms) {
+        if (com->comState.shown) {
+            qCDebug(vlTrace).noquote() << com->com() + QStringLiteral(" is true!");
+            shown.append(com);
+        }
+    }
+    return shown;
+}
+
+void ComManager::startTimer()
+{
+    if (m_timer.isActive())
+        return;
+    connect(&m_timer, &QTimer::timeout, this, [this] { ErrorCapture::run([this] { tick(); }); });
+    m_timer.start(tickMs);
+}
+
+void ComManager::tick()
+{
+    auto &bus = MEvent::instance();
+    // A copy: a listener must not change the list under the loop.
+    const auto entries = coms;
+    for (const auto &com : entries) {
+        if (!com->isConnected()) {
+            if (com->sendActive > 0) {
+                com->sendActive = 0;
+                bus.eventBusSend(MEventType::update_list);
+            }
+            if (com->recvActive > 0) {
+                com->recvActive = 0;
+                bus.eventBusSend(MEventType::update_list);
+            }
+            continue;
+        }
+        for (int *active : {&com->sendActive, &com->recvActive}) {
+            if (*active > 0) {
+                --*active;
+                if (*active == 0 || *active == 5)
+                    bus.eventBusSend(MEventType::update_list);
+            }
+        }
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// The receive file of a port entry: display text appended in UTF-8, collected in memory and
+// written at least every flushMs (or once flushBytes are waiting), through a file kept open
+// between writes. close() and destruction write what is still waiting.
+class RecvFile : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int flushMs = 100;
+    static constexpr qsizetype flushBytes = 256 * 1024;
+
+    explicit RecvFile(QObject *parent = nullptr);
+    ~RecvFile() override;
+
+    // Appends text to the file at path (created when missing); a new path first writes
+    // out and closes the previous file.
+    void append(const QString &path, const QString &text);
+    // Writes what is waiting. A failure is logged once with "MDATA" (again only after a
+    // write has succeeded) and the waiting text is dropped.
+    void flush();
+    // Writes what is waiting and closes the file.
+    void close();
+
+private:
+    QFile m_file;
+    QString m_path;
+    QByteArray m_pending;
+    QTimer m_timer;
+    bool m_failing = false;
+};

@@ -1,0 +1,538 @@
+// Port entries without a port: JSON form, copies, display lines, the receive-text cap,
+// sends while closed, the repeat rule, and the port list with its file and activity timer.
+
+#include "support/bus_recorder.h"
+#include "support/log_capture.h"
+#include "vl_lib/com/auto_reply_list.h"
+#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/com.h"
+#include "vl_lib/com/com_manager.h"
+#include "vl_lib/com/m_config.h"
+#include "vl_lib/data_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const char *requiredOnly = R"({"com":"COM3","baud":9600,"db":8,"sb":1,"p":"None","shex":false,
+    "sreturn":false,"sloop":false,"sloopms":100,"sfile":false,"sfilename":"","rhex":false,
+    "rtimeflag":false,"rsave":false,"rfilename":""})";
+
+Json required()
+{
+    return Json::parse(requiredOnly);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+const QString timePattern = QStringLiteral(R"(\d\d:\d\d:\d\d\.\d\d\d)");
+
+} // namespace
+
+class TestCom : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("mdata")));
+        MConfig::instance().workPath = m_dir.path();
+        MConfig::instance().fileJsLog = m_dir.path() + QStringLiteral("/js/jsLog_%S.log");
+        AutoReplyManager::instance().lists.append(
+            std::make_shared<AutoReplyList>(QStringLiteral("answers")));
+    }
+
+    void init() { QFile::remove(MConfig::instance().dataPath(QStringLiteral("comList.jsn"))); }
+
+    void defaults()
+    {
+        Com com(QStringLiteral("COM1"));
+        QCOMPARE(com.getParameters(), QStringLiteral("115200,8,1,N"));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{12}$")).match(com.id).hasMatch());
+        QCOMPARE(com.gapTime, 50);
+        QCOMPARE(com.sendRepeatMs, 100);
+        QVERIFY(!com.isConnected());
+        QCOMPARE(com.comState.recvCount, 0);
+        QVERIFY(com.recvText().isEmpty());
+    }
+
+    void parameters_data()
+    {
+        QTest::addColumn<QString>("parity");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("odd") << "Odd"
+                             << "9600,7,2,O";
+        QTest::newRow("even") << "Even"
+                              << "9600,7,2,E";
+        QTest::newRow("none") << "None"
+                              << "9600,7,2,N";
+        QTest::newRow("other") << "Mark"
+                               << "9600,7,2,N";
+    }
+    void parameters()
+    {
+        QFETCH(QString, parity);
+        QFETCH(QString, expected);
+        Com com(QStringLiteral("COM1"),
+                Com::Settings{.baudrate = 9600, .databits = 7, .stopbits = 2, .parity = parity});
+        QCOMPARE(com.getParameters(), expected);
+    }
+
+    void fromJsonCases_data()
+    {
+        QTest::addColumn<QString>("change"); // JSON object merged into the required members
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("required only") << "{}" << QStringList() << true;
+        QTest::newRow("null optional")
+            << R"({"gap":null,"arl":null,"id":null})" << QStringList() << true;
+        QTest::newRow("missing com") << "{}" << QStringList{"com"} << false;
+        QTest::newRow("missing sloopms") << "{}" << QStringList{"sloopms"} << false;
+        QTest::newRow("null required") << R"({"baud":null})" << QStringList() << false;
+        QTest::newRow("fractional baud") << R"({"baud":9600.5})" << QStringList() << false;
+        QTest::newRow("fractional gap") << R"({"gap":10.0})" << QStringList() << false;
+        QTest::newRow("text for flag") << R"({"shex":"true"})" << QStringList() << false;
+        QTest::newRow("number for flag") << R"({"showsend":1})" << QStringList() << false;
+        QTest::newRow("flag for text") << R"({"sstr":true})" << QStringList() << false;
+        QTest::newRow("number for arl") << R"({"arl":3})" << QStringList() << false;
+        QTest::newRow("number for id") << R"({"id":7})" << QStringList() << false;
+        QTest::newRow("baud out of range") << R"({"baud":4294967296})" << QStringList() << false;
+        QTest::newRow("unknown member") << R"({"extra":[1,2]})" << QStringList() << true;
+    }
+    void fromJsonCases()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, removed);
+        QFETCH(bool, readable);
+        Json json = required();
+        json.update(Json::parse(change.toStdString()));
+        for (const QString &key : removed)
+            json.erase(key.toStdString());
+        if (!readable) {
+            QVERIFY_THROWS_EXCEPTION(VlError, Com::fromJson(json));
+            return;
+        }
+        const auto com = Com::fromJson(json);
+        QCOMPARE(com->id.size(), 12);
+        QCOMPARE(com->gapTime, 50);
+        QCOMPARE(com->sendStr, QString());
+        QVERIFY(!com->showSend);
+        QVERIFY(!com->autoReplyEnable);
+        QVERIFY(!com->autoReplyName());
+    }
+
+    void autoReplyChoice_data()
+    {
+        QTest::addColumn<bool>("aren");
+        QTest::addColumn<QString>("arl");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("known list") << true << "answers" << true << "answers";
+        QTest::newRow("known list, off") << false << "answers" << false << "answers";
+        QTest::newRow("empty name") << true << "" << false << "";
+        QTest::newRow("list gone") << true << "deleted" << false << "";
+    }
+    void autoReplyChoice()
+    {
+        QFETCH(bool, aren);
+        QFETCH(QString, arl);
+        QFETCH(bool, enabled);
+        QFETCH(QString, written);
+        Json json = required();
+        json["aren"] = aren;
+        json["arl"] = arl.toStdString();
+        const auto com = Com::fromJson(json);
+        QCOMPARE(com->autoReplyEnable, enabled);
+        QCOMPARE(com->autoReplyList != nullptr, !written.isEmpty());
+        QCOMPARE(com->toJson()["aren"].get<bool>(), enabled);
+        QCOMPARE(QString::fromStdString(com->toJson()["arl"].get<std::string>()), written);
+    }
+
+    void toJsonOrderAndRepeatNotSaved()
+    {
+        Com com(QStringLiteral("COM7"), Com::Settings{.id = QStringLiteral("0123456789ab"),
+                                                      .sendRepeat = true,
+                                                      .sendRepeatMs = 500,
+                                                      .sendStr = QStringLiteral("hi")});
+        const Json json = com.toJson();
+        QStringList keys;
+        for (const auto &item : json.items())
+            keys.append(QString::fromStdString(item.key()));
+        QCOMPARE(keys.join(u','),
+                 QStringLiteral("id,com,baud,db,sb,gap,p,shex,sreturn,sstr,sloop,sloopms,sfile,"
+                                "sfilename,rhex,rtimeflag,showsend,rsave,rfilename,aren,arl"));
+        QCOMPARE(json["sloop"], Json(false));
+        QCOMPARE(json["sloopms"], Json(100));
+        const auto back = Com::fromJson(json);
+        QVERIFY(!back->sendRepeat);
+        QCOMPARE(back->sendRepeatMs, 100);
+        QCOMPARE(back->id, com.id);
+        QCOMPARE(back->toJson(), json);
+    }
+
+    void fromAndCopy()
+    {
+        Com live(QStringLiteral("COM1"), Com::Settings{.sendStr = QStringLiteral("keep")});
+        live.addRecved(QStringLiteral("text"));
+        const auto twin = Com::from(live);
+        QCOMPARE(twin->id, live.id);
+        QVERIFY(twin->recvText().isEmpty());
+        twin->setCom(QStringLiteral("COM9"));
+        twin->setBaudrate(9600);
+        twin->sendStr = QStringLiteral("changed");
+        twin->recvHex = true;
+        live.copy(*twin);
+        QCOMPARE(live.com(), QStringLiteral("COM9"));
+        QCOMPARE(live.comProcess.comId, QStringLiteral("COM9"));
+        QCOMPARE(live.baudrate(), 9600);
+        QVERIFY(live.recvHex);
+        QCOMPARE(live.sendStr, QStringLiteral("keep"));
+        QCOMPARE(live.recvText(), QStringLiteral("text"));
+
+        Com other(QStringLiteral("COM5"));
+        live.copy(other); // another id: nothing
+        QCOMPARE(live.com(), QStringLiteral("COM9"));
+    }
+
+    void displayLines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<bool>("time");
+        QTest::addColumn<bool>("echo");
+        QTest::addColumn<QString>("pattern");
+        const QByteArray ab("\x41\x42\x0d\x0a");
+        QTest::newRow("plain") << ab << false << false << false << "AB\r\n";
+        QTest::newRow("hex") << ab << true << false << false << "41 42 0d 0a";
+        QTest::newRow("hex, time") << ab << true << true << false << "\\[T\\]41 42 0d 0a\n";
+        QTest::newRow("time") << ab << false << true << false << "\\[T\\]AB\r\n\n";
+        QTest::newRow("echo") << ab << false << false << true << "\\[RECV:\\]AB\r\n\n";
+        QTest::newRow("hex, time, echo")
+            << ab << true << true << true << "\\[T RECV:\\]41 42 0d 0a\n";
+        QTest::newRow("bytes above 0x7f") << QByteArray("\xe4\xff\x00", 3) << false << false
+                                          << false << QStringLiteral("\u00e4\u00ff") + QChar(0);
+        QTest::newRow("empty") << QByteArray() << true << true << true << "";
+    }
+    void displayLines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, hex);
+        QFETCH(bool, time);
+        QFETCH(bool, echo);
+        QFETCH(QString, pattern);
+        Com com(QStringLiteral("COM1"),
+                Com::Settings{.recvHex = hex, .recvTimeFlag = time, .showSend = echo});
+        const QString text = com.showRecv(bytes, QStringLiteral("RECV"));
+        const QString regex = QRegularExpression::escape(pattern)
+                                  .replace(QStringLiteral("\\\\\\["), QStringLiteral("\\["))
+                                  .replace(QStringLiteral("\\\\\\]"), QStringLiteral("\\]"))
+                                  .replace(QStringLiteral("T"), timePattern);
+        QVERIFY2(QRegularExpression(u'^' + regex + u'$').match(text).hasMatch(), qPrintable(text));
+    }
+
+    void recvTextCap()
+    {
+        Com com(QStringLiteral("COM1"));
+        QString all;
+        for (int i = 0; all.size() <= 3 * Com::maxRecvText; ++i) {
+            const QString piece = QString::number(i) + QString(997 + i % 13, QChar(u'a' + i % 26));
+            all += piece;
+            com.addRecved(piece);
+            QVERIFY(com.recvText().size() <= Com::maxRecvText);
+        }
+        QCOMPARE(com.recvText(), all.right(Com::maxRecvText));
+        com.cleanRecved();
+        QVERIFY(com.recvText().isEmpty());
+    }
+
+    void sendWhileClosed()
+    {
+        // A repeat tick on a closed port: echoed, counted as 0 bytes, nothing written.
+        BusRecorder bus;
+        Com com(QStringLiteral("COM1"), Com::Settings{.sendHex = true,
+                                                      .sendStr = QStringLiteral("01 02"),
+                                                      .recvHex = true,
+                                                      .showSend = true});
+        QCOMPARE(com.doSendStr(), 2);
+        QCOMPARE(com.sendActive, 6);
+        QCOMPARE(com.recvText(), QStringLiteral("[SEND:]01 02\n"));
+        QCOMPARE(com.comState.sendCount, 0);
+        QTRY_COMPARE(bus.count(MEventType::update_list), 1);
+        QCOMPARE(bus.shownTexts(), QStringList{QStringLiteral("[SEND:]01 02\n")});
+        QCOMPARE(bus.events().first().data.toMap().value(QStringLiteral("id")).toString(), com.id);
+    }
+
+    void sendValues_data()
+    {
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<bool>("lineFeed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("echo");
+        QTest::newRow("text with line feed") << false << true << "AB" << 3 << "AB\n";
+        QTest::newRow("unreadable hex") << true << false << "zz" << 0 << "";
+        QTest::newRow("empty") << false << false << "" << 0 << "";
+        QTest::newRow("line feed alone") << false << true << "" << 1 << "\n";
+        QTest::newRow("wide character keeps low byte") << false << false << "\u4e2d" << 1 << "-";
+    }
+    void sendValues()
+    {
+        QFETCH(bool, hex);
+        QFETCH(bool, lineFeed);
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QFETCH(QString, echo);
+        Com com(QStringLiteral("COM1"), Com::Settings{.sendHex = hex, .sendReturn = lineFeed});
+        com.showSend = false;
+        // Without echo tags the echo is the bytes as characters.
+        com.recvTimeFlag = false;
+        QCOMPARE(com.doSend(text), count);
+        QCOMPARE(com.sendActive, count > 0 ? 6 : 0);
+        // The echo needs showSend; with it on, the bytes appear tagged.
+        com.showSend = true;
+        com.cleanRecved();
+        com.doSend(text);
+        QCOMPARE(com.recvText(),
+                 echo.isEmpty() ? QString() : QStringLiteral("[SEND:]") + echo + u'\n');
+    }
+
+    void repeatRule_data()
+    {
+        QTest::addColumn<bool>("repeat");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fileMode");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("10 ms") << true << 10 << "x" << false << true;
+        QTest::newRow("9 ms") << true << 9 << "x" << false << false;
+        QTest::newRow("repeat off") << false << 100 << "x" << false << false;
+        QTest::newRow("empty text") << true << 100 << "" << false << false;
+        QTest::newRow("file mode, empty text") << true << 100 << "" << true << false;
+        QTest::newRow("file mode with text") << true << 100 << "x" << true << true;
+    }
+    void repeatRule()
+    {
+        QFETCH(bool, repeat);
+        QFETCH(int, ms);
+        QFETCH(QString, text);
+        QFETCH(bool, fileMode);
+        QFETCH(bool, runs);
+        Com com(QStringLiteral("COM1"), Com::Settings{.sendRepeat = repeat,
+                                                      .sendRepeatMs = ms,
+                                                      .sendFile = fileMode,
+                                                      .sendStr = text});
+        com.startRepeatTimer();
+        QCOMPARE(com.isRepeating(), runs);
+        com.stopRepeatTimer();
+        QVERIFY(!com.isRepeating());
+    }
+
+    void repeatTicksReadSettings()
+    {
+        Com com(QStringLiteral("COM1"), Com::Settings{.sendRepeat = true,
+                                                      .sendRepeatMs = 10,
+                                                      .sendStr = QStringLiteral("a"),
+                                                      .showSend = true});
+        com.startRepeatTimer();
+        QTRY_VERIFY(com.recvText().contains(QStringLiteral("[SEND:]a\n")));
+        com.sendStr = QStringLiteral("b");
+        QTRY_VERIFY(com.recvText().contains(QStringLiteral("[SEND:]b\n")));
+        com.stopRepeatTimer();
+        const QString before = com.recvText();
+        QTest::qWait(50);
+        QCOMPARE(com.recvText(), before);
+    }
+
+    void jsLog()
+    {
+        Com com(QStringLiteral("/dev/ttyS9"));
+        com.doJsLogSave(QStringLiteral("value=5"));
+        com.doJsLogSave(QStringLiteral("second"));
+        QCOMPARE(*com.jsLogPath, m_dir.path() + QStringLiteral("/js/jsLog_ttyS9.log"));
+        const QStringList lines = QString::fromUtf8(readFile(*com.jsLogPath)).split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(QRegularExpression(QStringLiteral(R"(^\[\d{4}-\d\d-\d\d )") + timePattern +
+                                   QStringLiteral(R"(\]value=5$)"))
+                    .match(lines[0])
+                    .hasMatch());
+        QVERIFY(lines[1].endsWith(QStringLiteral("]second")));
+        // A new entry in this run empties the file at its first line.
+        Com again(QStringLiteral("/dev/ttyS9"));
+        again.doJsLogSave(QStringLiteral("fresh"));
+        QCOMPARE(QString::fromUtf8(readFile(*com.jsLogPath)).count(u'\n'), 1);
+    }
+
+    // The port list.
+
+    void loadMissingFile()
+    {
+        ComManager manager;
+        QTest::ignoreMessage(QtDebugMsg, "file not exits!!");
+        manager.doLoad();
+        QVERIFY(manager.coms.isEmpty());
+    }
+
+    void loadFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<bool>("setAside");
+        const QByteArray one = QByteArray(requiredOnly).replace('\n', ' ');
+        QTest::newRow("empty list") << QByteArray("[]") << 0 << false;
+        QTest::newRow("null") << QByteArray("null") << 0 << false;
+        QTest::newRow("two entries, any layout")
+            << "[\n " + one + ",\n" + one + "\n]" << 2 << false;
+        QTest::newRow("not json") << QByteArray("[{") << 0 << true;
+        QTest::newRow("an object") << "{\"a\":" + one + "}" << 0 << true;
+        QTest::newRow("element not an object") << "[" + one + ",5," + one + "]" << 1 << true;
+        QTest::newRow("faulty entry after two")
+            << "[" + one + "," + one + ",{\"com\":1}]" << 2 << true;
+    }
+    void loadFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, entries);
+        QFETCH(bool, setAside);
+        const QString path = MConfig::instance().dataPath(QStringLiteral("comList.jsn"));
+        for (const QString &old : QDir(m_dir.path() + QStringLiteral("/mdata"))
+                                      .entryList({QStringLiteral("*.unreadable-*")}))
+            QFile::remove(m_dir.path() + QStringLiteral("/mdata/") + old);
+        writeFile(path, content);
+        LogCapture log;
+        ComManager manager;
+        manager.doLoad();
+        QCOMPARE(manager.coms.size(), entries);
+        QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), setAside ? 1 : 0);
+        const QStringList aside = QDir(m_dir.path() + QStringLiteral("/mdata"))
+                                      .entryList({QStringLiteral("comList.jsn.unreadable-*")});
+        QCOMPARE(aside.size(), setAside ? 1 : 0);
+        if (setAside)
+            QCOMPARE(readFile(m_dir.path() + QStringLiteral("/mdata/") + aside.first()), content);
+    }
+
+    void saveAndLoadRoundTrip()
+    {
+        ComManager manager;
+        manager.doSave();
+        const QString path = MConfig::instance().dataPath(QStringLiteral("comList.jsn"));
+        QCOMPARE(readFile(path), QByteArray("[]"));
+
+        auto a = std::make_shared<Com>(QStringLiteral("COM1"),
+                                       Com::Settings{.parity = QStringLiteral("Odd"),
+                                                     .sendStr = QStringLiteral("héllo \"q\""),
+                                                     .showSend = true,
+                                                     .autoReplyEnable = true,
+                                                     .autoReplyName = QStringLiteral("answers")});
+        auto b = std::make_shared<Com>(QStringLiteral("COM2"), Com::Settings{.gapTime = 7});
+        manager.addCom(a);
+        manager.addCom(b);
+        manager.doSave();
+        const QByteArray saved = readFile(path);
+        QCOMPARE(saved, DataFile::compact(Json::array({a->toJson(), b->toJson()})));
+
+        ComManager loaded;
+        loaded.doLoad();
+        QCOMPARE(loaded.coms.size(), 2);
+        QCOMPARE(loaded.coms[0]->toJson(), a->toJson());
+        QCOMPARE(loaded.coms[1]->toJson(), b->toJson());
+        QVERIFY(loaded.coms[0]->autoReplyEnable);
+    }
+
+    void duplicateIds()
+    {
+        const QByteArray one =
+            QByteArray(requiredOnly).replace('\n', ' ').replace("{", "{\"id\":\"aaaaaaaaaaaa\",");
+        writeFile(MConfig::instance().dataPath(QStringLiteral("comList.jsn")),
+                  "[" + one + "," + one + "]");
+        ComManager manager;
+        manager.doLoad();
+        QCOMPARE(manager.coms.size(), 2);
+        manager.addCom(std::make_shared<Com>(QStringLiteral("X"),
+                                             Com::Settings{.id = QStringLiteral("aaaaaaaaaaaa")}));
+        QCOMPARE(manager.coms.size(), 2);
+        manager.delCom(*manager.coms[1]);
+        QCOMPARE(manager.coms.size(), 1);
+        Com stranger(QStringLiteral("Y"));
+        manager.delCom(stranger);
+        QCOMPARE(manager.coms.size(), 1);
+    }
+
+    void findNotUsedCom()
+    {
+        ComManager manager;
+        const QStringList system{QStringLiteral("COM1"), QStringLiteral("COM2")};
+        QCOMPARE(manager.findNotUsedCom({}), QString());
+        manager.addCom(std::make_shared<Com>(QStringLiteral("COM1")));
+        QCOMPARE(manager.findNotUsedCom(system), QStringLiteral("COM2"));
+        manager.addCom(std::make_shared<Com>(QStringLiteral("COM2")));
+        QCOMPARE(manager.findNotUsedCom(system), QString());
+        QCOMPARE(manager.findNotUsedCom({QStringLiteral("com1")}), QStringLiteral("com1"));
+    }
+
+    void showComs()
+    {
+        ComManager manager;
+        for (const char *name : {"A", "B", "C"})
+            manager.addCom(std::make_shared<Com>(QString::fromLatin1(name)));
+        manager.coms[2]->comState.shown = true;
+        manager.coms[0]->comState.shown = true;
+        QTest::ignoreMessage(QtDebugMsg, "getShowComs");
+        QTest::ignoreMessage(QtDebugMsg, "A is true!");
+        QTest::ignoreMessage(QtDebugMsg, "C is true!");
+        const auto shown = manager.getShowComs();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0]->com(), QStringLiteral("A"));
+        QCOMPARE(shown[1]->com(), QStringLiteral("C"));
+    }
+
+    void activityOnClosedPort()
+    {
+        ComManager manager;
+        auto com = std::make_shared<Com>(QStringLiteral("COM1"));
+        manager.addCom(com);
+        com->sendActive = 4;
+        BusRecorder bus;
+        manager.tick();
+        QCOMPARE(com->sendActive, 0);
+        QTRY_COMPARE(bus.count(MEventType::update_list), 1);
+        manager.tick();
+        QTest::qWait(20);
+        QCOMPARE(bus.count(MEventType::update_list), 1);
+    }
+
+    void deletedEntryStopsRepeating()
+    {
+        auto com = std::make_shared<Com>(
+            QStringLiteral("COM1"),
+            Com::Settings{.sendRepeat = true, .sendRepeatMs = 10, .sendStr = QStringLiteral("x")});
+        com->startRepeatTimer();
+        QPointer<QObject> guard(com.get());
+        com.reset();
+        QVERIFY(guard.isNull());
+        QTest::qWait(30); // no tick may reach the destroyed entry
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCom)
+#include "tst_com.moc"

@@ -1,0 +1,366 @@
+// The port driver on virtual serial ports: open and close, line settings reaching the port,
+// framing by gap time, the frame-size bound, writes, and a device removed while open.
+
+#include "support/bus_recorder.h"
+#include "support/log_capture.h"
+#include "virtual_ports.h"
+#include "vl_lib/com/com.h"
+#include "vl_lib/com/com_process.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <termios.h>
+
+namespace {
+
+// Frames can never come from the timer: tests call tick() themselves.
+constexpr int manualGap = 10000000;
+
+QByteArray pattern(qsizetype n, int seed = 0)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i)
+        bytes[i] = static_cast<char>((i * 7 + seed) & 0xff);
+    return bytes;
+}
+
+} // namespace
+
+class TestComProcess : public QObject {
+    Q_OBJECT
+
+private:
+    VirtualPorts m_ports;
+    QList<QByteArray> m_frames;
+
+    // A driver on port i whose frames are collected in m_frames.
+    std::unique_ptr<ComProcess> driver(int i = 0)
+    {
+        auto process = std::make_unique<ComProcess>(VirtualPorts::portName(i));
+        process->onFrame = [this](const QByteArray &frame) { m_frames.append(frame); };
+        return process;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_ports.create(8, &error), qPrintable(error));
+    }
+
+    void init() { m_frames.clear(); }
+
+    void connectReconnectDisconnect()
+    {
+        auto process = driver();
+        QVERIFY(!process->isConnected());
+        QVERIFY(process->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(process->isConnected());
+        QVERIFY(m_ports.isPortOpen(0));
+        // A second connect at driver level is refused and keeps the open port.
+        QVERIFY(!process->doConnect(9600, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(process->isConnected());
+
+        QElapsedTimer clock;
+        clock.start();
+        process->doDisconnect();
+        qInfo("disconnect took %lld ms", static_cast<long long>(clock.elapsed()));
+        QVERIFY(!process->isConnected());
+        QVERIFY(!m_ports.isPortOpen(0));
+        // The port is free again for another connect.
+        QVERIFY(process->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        process->doDisconnect();
+    }
+
+    void entryConnectDoesNotReopen()
+    {
+        Com com(VirtualPorts::portName(0));
+        QVERIFY(com.doConnect());
+        QVERIFY(com.doConnect());
+        QVERIFY(com.isConnected());
+        com.doDisconnect();
+        QVERIFY(!com.isConnected());
+        QVERIFY(!m_ports.isPortOpen(0));
+    }
+
+    void connectFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("databits");
+        QTest::newRow("no such port") << QStringLiteral("/dev/ttyVnone") << 8;
+        QTest::newRow("empty name") << QString() << 8;
+        // Opens, then the configuration is refused: the port must be closed again.
+        QTest::newRow("refused data bits") << VirtualPorts::portName(1) << 42;
+    }
+    void connectFailures()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, databits);
+        ComProcess process(name);
+        QTest::ignoreMessage(
+            QtDebugMsg, qPrintable(QStringLiteral("open ") + name + QStringLiteral(" failed!")));
+        QVERIFY(!process.doConnect(115200, databits, 50, QStringLiteral("None"), 1));
+        QVERIFY(!process.isConnected());
+        QVERIFY(!m_ports.isPortOpen(1));
+        // The driver is usable afterwards.
+        process.setComId(VirtualPorts::portName(1));
+        QVERIFY(process.doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        process.doDisconnect();
+    }
+
+    void portInUse()
+    {
+        auto first = driver(0);
+        QVERIFY(first->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        ComProcess second(VirtualPorts::portName(0));
+        // Opened exclusively by the first driver.
+        QTest::ignoreMessage(QtDebugMsg, "open /dev/ttyV0 failed!");
+        QVERIFY(!second.doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(first->isConnected());
+    }
+
+    void setComIdWhileOpen()
+    {
+        auto process = driver(0);
+        QVERIFY(process->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        process->setComId(VirtualPorts::portName(1));
+        QCOMPARE(process->comId, VirtualPorts::portName(0));
+        process->doDisconnect();
+        process->setComId(VirtualPorts::portName(1));
+        QCOMPARE(process->comId, VirtualPorts::portName(1));
+    }
+
+    void lineSettings_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("databits");
+        QTest::addColumn<int>("stopbits");
+        QTest::addColumn<QString>("parity");
+        QTest::addColumn<speed_t>("speed");
+        QTest::addColumn<tcflag_t>("size");
+        QTest::addColumn<bool>("twoStop");
+        QTest::addColumn<tcflag_t>("parityBits");
+        QTest::addColumn<int>("port");
+        // Each row on a port of its own, so that no row starts from another row's settings.
+        QTest::newRow("115200 8N1") << 115200 << 8 << 1 << "None" << speed_t(B115200)
+                                    << tcflag_t(CS8) << false << tcflag_t(0) << 2;
+        QTest::newRow("9600 7E2") << 9600 << 7 << 2 << "Even" << speed_t(B9600) << tcflag_t(CS7)
+                                  << true << tcflag_t(PARENB) << 3;
+        QTest::newRow("19200 8O1") << 19200 << 8 << 1 << "Odd" << speed_t(B19200) << tcflag_t(CS8)
+                                   << false << tcflag_t(PARENB | PARODD) << 4;
+        // Stop bits other than 2 are 1.
+        QTest::newRow("stop 3 is 1") << 38400 << 6 << 3 << "None" << speed_t(B38400)
+                                     << tcflag_t(CS6) << false << tcflag_t(0) << 5;
+    }
+    void lineSettings()
+    {
+        QFETCH(int, baud);
+        QFETCH(int, databits);
+        QFETCH(int, stopbits);
+        QFETCH(QString, parity);
+        QFETCH(speed_t, speed);
+        QFETCH(tcflag_t, size);
+        QFETCH(bool, twoStop);
+        QFETCH(tcflag_t, parityBits);
+        QFETCH(int, port);
+        auto process = driver(port);
+        QVERIFY(process->doConnect(baud, databits, 50, parity, stopbits));
+        termios t{};
+        QVERIFY(m_ports.portTermios(port, &t));
+        QCOMPARE(cfgetospeed(&t), speed);
+        QCOMPARE(t.c_cflag & CSIZE, size);
+        QCOMPARE(bool(t.c_cflag & CSTOPB), twoStop);
+        QCOMPARE(t.c_cflag & (PARENB | PARODD), parityBits);
+    }
+
+    void configWhileOpen()
+    {
+        auto process = driver(6);
+        QVERIFY(process->doConnect(9600, 8, 50, QStringLiteral("None"), 1));
+        process->doConfig(57600);
+        process->doConfig({}, {}, 2);
+        // A parity text the driver does not know leaves the port's parity alone.
+        process->doConfig({}, {}, {}, QStringLiteral("Mark"));
+        termios t{};
+        QVERIFY(m_ports.portTermios(6, &t));
+        QCOMPARE(cfgetospeed(&t), speed_t(B57600));
+        QVERIFY(t.c_cflag & CSTOPB);
+        QCOMPARE(t.c_cflag & (PARENB | PARODD), tcflag_t(0));
+        process->doDisconnect();
+        // Without a port nothing happens and nothing throws.
+        process->doConfig(1200);
+    }
+
+    void framingByTime_data()
+    {
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("two chunks 20 ms apart: one frame") << 20 << 1;
+        QTest::newRow("two bursts 200 ms apart: two frames") << 200 << 2;
+    }
+    void framingByTime()
+    {
+        QFETCH(int, pauseMs);
+        QFETCH(int, frames);
+        auto process = driver(0);
+        QVERIFY(process->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(m_ports.writePeer(0, "abc"));
+        QTest::qWait(pauseMs);
+        QVERIFY(m_ports.writePeer(0, "defg"));
+        QTRY_COMPARE(m_frames.size(), frames);
+        QTest::qWait(250);
+        QCOMPARE(m_frames.size(), frames);
+        QCOMPARE(m_frames.join(), QByteArray("abcdefg"));
+        if (frames == 2)
+            QCOMPARE(m_frames.first(), QByteArray("abc"));
+    }
+
+    void burstAcrossTickStaysWhole()
+    {
+        auto process = driver(0);
+        QVERIFY(process->doConnect(115200, 8, manualGap, QStringLiteral("None"), 1));
+        process->tick();
+        QVERIFY(m_ports.writePeer(0, "12345"));
+        QTRY_COMPARE(process->buffer().size(), 5);
+        process->tick(); // records 5
+        QVERIFY(m_ports.writePeer(0, "678"));
+        QTRY_COMPARE(process->buffer().size(), 8);
+        process->tick(); // grew: records 8, no frame
+        QVERIFY(m_frames.isEmpty());
+        process->tick(); // unchanged for a full period: one frame
+        QCOMPARE(m_frames, QList<QByteArray>{QByteArray("12345678")});
+        QVERIFY(process->buffer().isEmpty());
+        process->tick();
+        process->tick();
+        QCOMPARE(m_frames.size(), 1);
+    }
+
+    void continuousStreamIsBounded()
+    {
+        auto process = driver(0);
+        QVERIFY(process->doConnect(115200, 8, manualGap, QStringLiteral("None"), 1));
+        // Without any pause the timer never sees a stable length; the bound still delivers.
+        const QByteArray data = pattern(3 * ComProcess::maxFrame + 100);
+        QVERIFY(m_ports.writePeer(0, data));
+        QTRY_COMPARE_WITH_TIMEOUT(m_frames.size(), 3, 2000);
+        for (const QByteArray &frame : m_frames)
+            QCOMPARE(frame.size(), ComProcess::maxFrame);
+        QTRY_COMPARE(process->buffer().size(), 100);
+        process->tick();
+        process->tick();
+        QCOMPARE(m_frames.size(), 4);
+        QCOMPARE(m_frames.join(), data);
+    }
+
+    void disconnectDiscardsBuffer()
+    {
+        auto process = driver(0);
+        QVERIFY(process->doConnect(115200, 8, manualGap, QStringLiteral("None"), 1));
+        QVERIFY(m_ports.writePeer(0, "stale"));
+        QTRY_COMPARE(process->buffer().size(), 5);
+        process->doDisconnect();
+        QVERIFY(process->doConnect(115200, 8, manualGap, QStringLiteral("None"), 1));
+        QVERIFY(process->buffer().isEmpty());
+        process->tick();
+        process->tick();
+        QVERIFY(m_frames.isEmpty());
+    }
+
+    void everyByteValuePassesBothWays()
+    {
+        auto process = driver(0);
+        QVERIFY(process->doConnect(115200, 8, manualGap, QStringLiteral("None"), 1));
+        QByteArray all(256, Qt::Uninitialized);
+        for (int i = 0; i < 256; ++i)
+            all[i] = static_cast<char>(i);
+        QVERIFY(m_ports.writePeer(0, all));
+        QTRY_COMPARE(process->buffer(), all);
+        process->doSend(all, {});
+        QCOMPARE(m_ports.readPeer(0, 256, 2000), all);
+    }
+
+    void writesInOrder()
+    {
+        auto process = driver(0);
+        QVERIFY(process->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QList<qint64> done;
+        const QByteArray big = pattern(200000);
+        process->doSend(big, [&](const PortWriter::Result &r) { done.append(r.written); });
+        process->doSend("tail", [&](const PortWriter::Result &r) { done.append(r.written); });
+        // The peer drains the port while the writer works.
+        const QByteArray got = m_ports.readPeer(0, big.size() + 4, 10000);
+        QCOMPARE(got, big + "tail");
+        QTRY_COMPARE(done, (QList<qint64>{big.size(), 4}));
+    }
+
+    void sendWhenClosed()
+    {
+        auto process = driver(0);
+        std::optional<PortWriter::Result> result;
+        process->doSend("xy", [&](const PortWriter::Result &r) { result = r; });
+        QVERIFY(result);
+        QCOMPARE(result->written, 0);
+        QVERIFY(!result->error);
+        QVERIFY(m_ports.readPeer(0, 1, 100).isEmpty());
+    }
+
+    void disconnectCompletesPendingWrites()
+    {
+        // Nobody reads the peer: the port's buffers fill and writes stay pending.
+        auto process = driver(1);
+        QVERIFY(process->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QList<qint64> done;
+        const QByteArray big = pattern(4 << 20);
+        for (int i = 0; i < 3; ++i)
+            process->doSend(big, [&](const PortWriter::Result &r) { done.append(r.written); });
+        QTest::qWait(100);
+        QElapsedTimer clock;
+        clock.start();
+        process->doDisconnect();
+        qInfo("disconnect with pending writes took %lld ms",
+              static_cast<long long>(clock.elapsed()));
+        // Every send completed, in order: the first partly, the others not at all.
+        QCOMPARE(done.size(), 3);
+        QVERIFY(done[0] > 0 && done[0] < big.size());
+        QCOMPARE(done[1], 0);
+        QCOMPARE(done[2], 0);
+        QVERIFY(!m_ports.isPortOpen(1));
+        m_ports.readPeer(1, INT_MAX, 200);
+    }
+
+    void unplugWhileOpen()
+    {
+        LogCapture log;
+        BusRecorder bus;
+        Com com(VirtualPorts::portName(2), Com::Settings{.gapTime = manualGap});
+        QVERIFY(com.doConnect());
+        QVERIFY(m_ports.writePeer(2, "last words"));
+        QTRY_COMPARE(com.comProcess.buffer().size(), 10);
+        m_ports.closePeer(2);
+        // The driver notices, delivers what it had, logs once and closes itself.
+        QTRY_VERIFY(!com.isConnected());
+        QCOMPARE(com.recvText(), QStringLiteral("last words"));
+        QTRY_COMPARE(bus.count(MEventType::update_right), 1);
+        QCOMPARE(bus.events().last().data.toString(), com.id);
+        QVERIFY(bus.count(MEventType::update_list) >= 2);
+        QTest::qWait(300);
+        QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 1);
+        QVERIFY(log.withTag(QStringLiteral("MDATA")).first().contains(VirtualPorts::portName(2)));
+        QString error;
+        QVERIFY2(m_ports.replug(2, &error), qPrintable(error));
+        QVERIFY(com.doConnect());
+        com.doDisconnect();
+    }
+
+    void availablePortsListsVirtualPorts()
+    {
+        const QStringList ports = ComProcess::availablePorts();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(ports.contains(VirtualPorts::portName(i)), qPrintable(ports.join(u' ')));
+    }
+};
+
+VL_VPORTS_TEST_MAIN(QCoreApplication, TestComProcess)
+#include "tst_com_process.moc"

@@ -1,0 +1,27 @@
+#include "support/bus_recorder.h"
+
+#include "vl_lib/m_event.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+BusRecorder::BusRecorder()
+{
+    MEvent::instance().listen(this, [this](const MyBusEvent &event) { m_events.append(event); });
+}
+
+qsizetype BusRecorder::count(MEventType type) const
+{
+    return std::count_if(m_events.begin(), m_events.end(),
+                         [type](const MyBusEvent &e) { return e.type == type; });
+}
+
+QStringList BusRecorder::shownTexts() const
+{
+    QStringList texts;
+    for (const MyBusEvent &e : m_events) {
+        if (e.type == MEventType::show_recv)
+            texts.append(e.data.toMap().value(QStringLiteral("str")).toString());
+    }
+    return texts;
+}

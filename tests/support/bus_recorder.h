@@ -1,0 +1,22 @@
+#pragma once
+
+#include "vl_lib/my_bus_event.h"
+
+#include <QList>
+#include <QObject>
+
+// Collects every event delivered on the application's bus while it lives.
+class BusRecorder : public QObject {
+    Q_OBJECT
+public:
+    BusRecorder();
+
+    const QList<MyBusEvent> &events() const { return m_events; }
+    qsizetype count(MEventType type) const;
+    // The "str" members of the show_recv events, in order.
+    QStringList shownTexts() const;
+    void clear() { m_events.clear(); }
+
+private:
+    QList<MyBusEvent> m_events;
+};
