@@ -88,8 +88,8 @@ void PageMain::openAutoReplyManager()
 void PageMain::openSetup()
 {
     MConfig &config = MConfig::instance();
-    auto *dlg = new DlgSetup(config.fileLog.value_or(QString()),
-                             config.fileJsLog.value_or(QString()));
+    auto *dlg =
+        new DlgSetup(config.fileLog.value_or(QString()), config.fileJsLog.value_or(QString()));
     ShowDialog::withContent(m_header, {WHBtn::ok(), WHBtn::cancel()}, dlg,
                             QStringLiteral("软件设置"), [dlg](std::optional<QString> key) {
                                 if (key != WHBtn::ok().key)

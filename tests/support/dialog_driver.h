@@ -14,15 +14,13 @@ namespace DialogDriver {
 // Waits until exactly count dialogs are open on window; the topmost, or null on timeout.
 inline DialogOverlay *waitFor(const QWidget *window, int count, int timeoutMs = 3000)
 {
-    if (!QTest::qWaitFor([&] { return DialogOverlay::openOn(window).size() == count; },
-                         timeoutMs))
+    if (!QTest::qWaitFor([&] { return DialogOverlay::openOn(window).size() == count; }, timeoutMs))
         return nullptr;
     return count > 0 ? DialogOverlay::openOn(window).last() : nullptr;
 }
 
 // The topmost dialog's body as a content class, or null.
-template <typename Content>
-Content *bodyOf(DialogOverlay *dialog)
+template <typename Content> Content *bodyOf(DialogOverlay *dialog)
 {
     return dialog ? qobject_cast<Content *>(dialog->body()) : nullptr;
 }

@@ -110,8 +110,7 @@ void TestAutoReplyButton::look_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QColor>("color");
     QTest::addColumn<QString>("toolTip");
-    QTest::newRow("on") << true << "应答使能" << QColor::fromRgba(0xFF5AC725)
-                        << "自动应答: 设备";
+    QTest::newRow("on") << true << "应答使能" << QColor::fromRgba(0xFF5AC725) << "自动应答: 设备";
     QTest::newRow("off") << false << "应答禁用" << QColor::fromRgba(0xFFF56C6C) << "未启用应答";
 }
 

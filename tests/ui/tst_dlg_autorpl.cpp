@@ -456,8 +456,8 @@ void TestDlgAutorpl::cardSendText()
 void TestDlgAutorpl::cardHover()
 {
     auto list = std::make_shared<AutoReplyList>(
-        QStringLiteral("L"), QList<std::shared_ptr<AutoReply>>{plainRule(0, "a", "1"),
-                                                                plainRule(0, "b", "2")});
+        QStringLiteral("L"),
+        QList<std::shared_ptr<AutoReply>>{plainRule(0, "a", "1"), plainRule(0, "b", "2")});
     DlgAutorplList editor(list);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
@@ -483,10 +483,14 @@ void TestDlgAutorpl::selectorInitialValue_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("initial");
-    QTest::newRow("among the lists") << "b" << "b";
-    QTest::newRow("unknown name") << "gone" << "a";
-    QTest::newRow("none") << "" << "a";
-    QTest::newRow("case differs") << "B" << "a";
+    QTest::newRow("among the lists") << "b"
+                                     << "b";
+    QTest::newRow("unknown name") << "gone"
+                                  << "a";
+    QTest::newRow("none") << ""
+                          << "a";
+    QTest::newRow("case differs") << "B"
+                                  << "a";
 }
 
 void TestDlgAutorpl::selectorInitialValue()

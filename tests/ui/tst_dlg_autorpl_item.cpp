@@ -284,9 +284,9 @@ void TestDlgAutorplItem::fileOpenFillsPath()
         mode = m;
         pending = std::move(chosen);
     });
-    auto rule = std::make_shared<AutoReply>(AutoReply::matchScript, std::nullopt, false,
-                                            std::nullopt, false, false, false,
-                                            QStringLiteral("/old.js"));
+    auto rule =
+        std::make_shared<AutoReply>(AutoReply::matchScript, std::nullopt, false, std::nullopt,
+                                    false, false, false, QStringLiteral("/old.js"));
     DlgAutorplItem *dlg = show(rule);
     QVERIFY(dlg);
     QCOMPARE(dlg->scriptField()->text(), QStringLiteral("/old.js"));

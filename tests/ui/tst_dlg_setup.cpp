@@ -105,8 +105,10 @@ void TestDlgSetup::storesTextsAsTyped_data()
 {
     QTest::addColumn<QString>("log");
     QTest::addColumn<QString>("jsLog");
-    QTest::newRow("both empty") << "" << "";
-    QTest::newRow("blanks and backslashes") << " C:\\logs\\S_%S.log " << "%Y-%M-%D/js %h.log";
+    QTest::newRow("both empty") << ""
+                                << "";
+    QTest::newRow("blanks and backslashes") << " C:\\logs\\S_%S.log "
+                                            << "%Y-%M-%D/js %h.log";
 }
 
 void TestDlgSetup::storesTextsAsTyped()
@@ -194,8 +196,8 @@ void TestDlgSetup::legend()
     QStringList shown;
     for (QLabel *label : dlg.findChildren<QLabel *>())
         shown.append(label->text());
-    for (const char *text : {"%S - COMx", "%h - 时", "%Y - 年", "%m - 分", "%M - 月", "%s - 秒",
-                             "%D - 日"})
+    for (const char *text :
+         {"%S - COMx", "%h - 时", "%Y - 年", "%m - 分", "%M - 月", "%s - 秒", "%D - 日"})
         QVERIFY2(shown.contains(QString::fromUtf8(text)), text);
 }
 

@@ -123,9 +123,9 @@ QWidget *DlgAutorplItem::_showMatchTypeJs()
     auto *pathRow = new QHBoxLayout();
     pathRow->setContentsMargins(0, 0, 0, 0);
     pathRow->setSpacing(kGap);
-    m_fileOpen = new ItemIconBtn(MIcon{QStringLiteral("assets/file-open.svg"),
-                                       MColor::fontNormal(), kIconSize},
-                                 [this] { pickScriptFile(); }, kButtonSize, kButtonSize);
+    m_fileOpen = new ItemIconBtn(
+        MIcon{QStringLiteral("assets/file-open.svg"), MColor::fontNormal(), kIconSize},
+        [this] { pickScriptFile(); }, kButtonSize, kButtonSize);
     m_scriptField = new QLineEdit(m_rule->sendScriptFile().value_or(QString()));
     m_scriptField->setFixedHeight(ItemRowTextField::kFieldHeight);
     MStyles::textFieldDecoration(m_scriptField);

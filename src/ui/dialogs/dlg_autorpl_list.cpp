@@ -49,7 +49,8 @@ DlgAutorplList::DlgAutorplList(std::shared_ptr<AutoReplyList> list, QWidget *par
     auto *divider = new QFrame();
     divider->setFixedHeight(10);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(MStyles::cssColor(MColor::bordLight())));
+    divider->setStyleSheet(
+        QStringLiteral("color: %1;").arg(MStyles::cssColor(MColor::bordLight())));
     column->addWidget(divider);
 
     auto *scroll = new QScrollArea();
@@ -165,27 +166,26 @@ void DlgAutorplList::editAutoReply(qsizetype index, const std::shared_ptr<AutoRe
     if (index >= 0)
         buttons.prepend(WHBtn{QStringLiteral("delete"), QStringLiteral("删除")});
     auto *dlg = new DlgAutorplItem(working);
-    ShowDialog::withContent(
-        this, buttons, dlg, QStringLiteral("编辑自动应答"),
-        [this, index, working](std::optional<QString> key) {
-            if (key == WHBtn::ok().key) {
-                if (index < 0)
-                    m_list->autoReply.append(working);
-                else if (index < m_list->autoReply.size())
-                    m_list->autoReply.at(index)->copy(*working);
-                saveLists();
-            } else if (key == QStringLiteral("delete") && index >= 0) {
-                ShowDialog::confirm(this, QStringLiteral("确定删除自动应答吗?"),
-                                    [this, index](std::optional<bool> yes) {
-                                        if (yes.value_or(false)) {
-                                            m_list->del(index);
-                                            saveLists();
-                                        }
-                                        refreshCards();
-                                    });
-            }
-            refreshCards();
-        });
+    ShowDialog::withContent(this, buttons, dlg, QStringLiteral("编辑自动应答"),
+                            [this, index, working](std::optional<QString> key) {
+                                if (key == WHBtn::ok().key) {
+                                    if (index < 0)
+                                        m_list->autoReply.append(working);
+                                    else if (index < m_list->autoReply.size())
+                                        m_list->autoReply.at(index)->copy(*working);
+                                    saveLists();
+                                } else if (key == QStringLiteral("delete") && index >= 0) {
+                                    ShowDialog::confirm(this, QStringLiteral("确定删除自动应答吗?"),
+                                                        [this, index](std::optional<bool> yes) {
+                                                            if (yes.value_or(false)) {
+                                                                m_list->del(index);
+                                                                saveLists();
+                                                            }
+                                                            refreshCards();
+                                                        });
+                                }
+                                refreshCards();
+                            });
 }
 
 std::optional<QString> DlgAutorplList::_doCheck()

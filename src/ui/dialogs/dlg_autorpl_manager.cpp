@@ -42,8 +42,8 @@ DlgAutorplManager::DlgAutorplManager(QWidget *parent) : DlgMine(parent)
     scroll->setWidget(cards);
     column->addWidget(scroll, 1);
 
-    m_add = ItemButton::elevation([this] { editAutoReply(nullptr); },
-                                  QStringLiteral("添加自动应答"));
+    m_add =
+        ItemButton::elevation([this] { editAutoReply(nullptr); }, QStringLiteral("添加自动应答"));
     m_add->setFixedSize(200, 32);
     column->addWidget(m_add, 0, Qt::AlignHCenter);
     refreshCards();
@@ -125,7 +125,8 @@ void DlgAutorplManager::takeWorkingList(const std::shared_ptr<AutoReplyList> &st
 
 void DlgAutorplManager::askDelete(const std::shared_ptr<AutoReplyList> &stored)
 {
-    const QString message = QStringLiteral("确定删除自动应答: ") + stored->name + QStringLiteral(" 吗?");
+    const QString message =
+        QStringLiteral("确定删除自动应答: ") + stored->name + QStringLiteral(" 吗?");
     ShowDialog::confirm(this, message, [this, stored](std::optional<bool> yes) {
         if (yes.value_or(false)) {
             // This very list: names may repeat after a rename, and the first list of

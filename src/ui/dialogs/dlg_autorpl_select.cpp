@@ -5,8 +5,7 @@
 
 #include <QVBoxLayout>
 
-DlgAutorplSelect::DlgAutorplSelect(const QString &autoReplyName, QWidget *parent)
-    : DlgMine(parent)
+DlgAutorplSelect::DlgAutorplSelect(const QString &autoReplyName, QWidget *parent) : DlgMine(parent)
 {
     setObjectName(QStringLiteral("dlgAutorplSelect"));
     setFixedSize(kWidth, kHeight);

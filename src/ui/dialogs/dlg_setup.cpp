@@ -40,8 +40,8 @@ QList<QStringList> DlgSetup::legend()
 ItemRowTextField *DlgSetup::templateRow(const QString &text, const QString &label,
                                         ItemIconBtn *&button)
 {
-    button = new ItemIconBtn(MIcon{QStringLiteral("assets/file-open.svg"), MColor::fontNormal(), 16},
-                             {}, 22, 22);
+    button = new ItemIconBtn(
+        MIcon{QStringLiteral("assets/file-open.svg"), MColor::fontNormal(), 16}, {}, 22, 22);
     ItemRowTextFieldOptions options;
     options.labelWidth = kLabelWidth;
     options.suffixAction = button;

@@ -33,8 +33,7 @@ protected:
     std::optional<QString> _doCheck() override;
 
 private:
-    ItemRowTextField *templateRow(const QString &text, const QString &label,
-                                  ItemIconBtn *&button);
+    ItemRowTextField *templateRow(const QString &text, const QString &label, ItemIconBtn *&button);
     QWidget *legendView();
 
     QString m_fileLog;

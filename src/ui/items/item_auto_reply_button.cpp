@@ -38,7 +38,8 @@ void ItemAutoReplyButton::refresh()
     auto *button = ItemButton::outline([this] { onTap(); },
                                        on ? QStringLiteral("应答使能") : QStringLiteral("应答禁用"),
                                        on ? MColorType::success : MColorType::error);
-    button->setToolTip(on ? QStringLiteral("自动应答: ") + m_com->autoReplyName().value_or(QString())
+    button->setToolTip(on ? QStringLiteral("自动应答: ") +
+                                m_com->autoReplyName().value_or(QString())
                           : QStringLiteral("未启用应答"));
     if (m_button) {
         layout()->replaceWidget(m_button, button);
@@ -58,14 +59,15 @@ void ItemAutoReplyButton::onTap()
         setAutoRply();
         return;
     }
-    ShowDialog::confirm(this, QStringLiteral("确定不启用自动应答?"), [this](std::optional<bool> yes) {
-        if (!yes.value_or(false))
-            return;
-        // The list's name stays for the next time.
-        m_com->autoReplyEnable = false;
-        changed();
-        savePorts();
-    });
+    ShowDialog::confirm(this, QStringLiteral("确定不启用自动应答?"),
+                        [this](std::optional<bool> yes) {
+                            if (!yes.value_or(false))
+                                return;
+                            // The list's name stays for the next time.
+                            m_com->autoReplyEnable = false;
+                            changed();
+                            savePorts();
+                        });
 }
 
 void ItemAutoReplyButton::setAutoRply()
@@ -88,16 +90,17 @@ void ItemAutoReplyButton::select(bool withManage)
     if (withManage)
         buttons.prepend(kManage);
     auto *dlg = new DlgAutorplSelect(m_com->autoReplyName().value_or(QString()));
-    ShowDialog::withContent(
-        this, buttons, dlg, QStringLiteral("选择自动应答"), [this, dlg](std::optional<QString> key) {
-            if (key == WHBtn::ok().key) {
-                enableWith(dlg->selected());
-            } else if (key == kManage.key) {
-                ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()},
-                                        new DlgAutorplManager, QStringLiteral("自动应答管理"),
+    ShowDialog::withContent(this, buttons, dlg, QStringLiteral("选择自动应答"),
+                            [this, dlg](std::optional<QString> key) {
+                                if (key == WHBtn::ok().key) {
+                                    enableWith(dlg->selected());
+                                } else if (key == kManage.key) {
+                                    ShowDialog::withContent(
+                                        this, {WHBtn::ok(), WHBtn::cancel()}, new DlgAutorplManager,
+                                        QStringLiteral("自动应答管理"),
                                         [this](std::optional<QString>) { select(false); });
-            }
-        });
+                                }
+                            });
 }
 
 void ItemAutoReplyButton::enableWith(const QString &name)
