@@ -1,11 +1,16 @@
 #include "ui/page_main.h"
 
+#include "ui/dialogs/dlg_autorpl_manager.h"
+#include "ui/dialogs/dlg_setup.h"
 #include "ui/main_split_view.h"
 #include "ui/panels/pnl_header.h"
+#include "vl_lib/com/m_config.h"
+#include "vl_lib/error_capture.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/item_card.h"
 #include "vl_lib/ui/item_draggable_area.h"
 #include "vl_lib/ui/m_color.h"
+#include "vl_lib/ui/show_dialog.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -75,12 +80,26 @@ void PageMain::addCom()
 
 void PageMain::openAutoReplyManager()
 {
-    // Opens the auto-reply manager once it exists.
+    // Every change is saved inside the manager; closing it needs nothing more.
+    ShowDialog::withContent(m_header, {WHBtn::close()}, new DlgAutorplManager,
+                            QStringLiteral("自动应答管理"));
 }
 
 void PageMain::openSetup()
 {
-    // Opens the settings dialog once it exists.
+    MConfig &config = MConfig::instance();
+    auto *dlg =
+        new DlgSetup(config.fileLog.value_or(QString()), config.fileJsLog.value_or(QString()));
+    ShowDialog::withContent(m_header, {WHBtn::ok(), WHBtn::cancel()}, dlg,
+                            QStringLiteral("软件设置"), [dlg](std::optional<QString> key) {
+                                if (key != WHBtn::ok().key)
+                                    return;
+                                // Exactly as typed, empty texts included.
+                                MConfig &config = MConfig::instance();
+                                config.fileLog = dlg->fileLog();
+                                config.fileJsLog = dlg->fileJsLog();
+                                ErrorCapture::run([&config] { config.doSave(); });
+                            });
 }
 
 void PageMain::paintEvent(QPaintEvent *)

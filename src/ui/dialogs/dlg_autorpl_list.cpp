@@ -1,0 +1,198 @@
+#include "ui/dialogs/dlg_autorpl_list.h"
+
+#include "ui/dialogs/dlg_autorpl_item.h"
+#include "ui/items/item_elided_label.h"
+#include "vl_lib/com/auto_reply_list.h"
+#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/error_capture.h"
+#include "vl_lib/ui/item_button.h"
+#include "vl_lib/ui/item_mouse_region.h"
+#include "vl_lib/ui/item_row_text_field.h"
+#include "vl_lib/ui/m_styles.h"
+#include "vl_lib/ui/show_dialog.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *styledLabel(const QString &text, const MTextStyle &style)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    style.applyTo(label);
+    return label;
+}
+
+void saveLists()
+{
+    ErrorCapture::run([] { AutoReplyManager::instance().doSave(); });
+}
+
+} // namespace
+
+DlgAutorplList::DlgAutorplList(std::shared_ptr<AutoReplyList> list, QWidget *parent)
+    : DlgMine(parent), m_list(std::move(list))
+{
+    setObjectName(QStringLiteral("dlgAutorplList"));
+    setFixedSize(kWidth, kHeight);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_nameRow = new ItemRowTextField(m_list->name, QStringLiteral("名称:"));
+    column->addWidget(m_nameRow);
+    // A thin light divider, 10 high.
+    auto *divider = new QFrame();
+    divider->setFixedHeight(10);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(
+        QStringLiteral("color: %1;").arg(MStyles::cssColor(MColor::bordLight())));
+    column->addWidget(divider);
+
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cardColumn = new QWidget();
+    m_cardLayout = new QVBoxLayout(m_cardColumn);
+    m_cardLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardLayout->setSpacing(4);
+    scroll->setWidget(m_cardColumn);
+    column->addWidget(scroll, 1);
+
+    m_add = ItemButton::elevation([this] { editAutoReply(-1, nullptr); },
+                                  QStringLiteral("添加匹配规则"));
+    m_add->setFixedSize(200, 32);
+    column->addSpacing(6);
+    column->addWidget(m_add, 0, Qt::AlignHCenter);
+    refreshCards();
+}
+
+QString DlgAutorplList::sendTextOf(const AutoReply &rule)
+{
+    if (rule.matchType >= AutoReply::matchExact && rule.matchType <= AutoReply::matchContains)
+        return rule.sendStr.value_or(QString());
+    if (rule.matchType == AutoReply::matchScript)
+        return rule.sendScriptFile().value_or(QString());
+    return {};
+}
+
+void DlgAutorplList::refreshCards()
+{
+    m_cards.clear();
+    while (QLayoutItem *item = m_cardLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_hoverIndex = -1;
+    for (qsizetype index = 0; index < m_list->autoReply.size(); ++index)
+        m_cardLayout->addWidget(ruleCard(index, m_list->autoReply.at(index)));
+    m_cardLayout->addStretch(1);
+}
+
+QWidget *DlgAutorplList::ruleCard(qsizetype index, const std::shared_ptr<AutoReply> &rule)
+{
+    auto *frame = new QFrame();
+    frame->setAutoFillBackground(true);
+    auto *lines = new QVBoxLayout(frame);
+    lines->setContentsMargins(6, 4, 6, 4);
+    lines->setSpacing(2);
+
+    const MTextStyle text = MStyles::textStylePrimary();
+    auto *recvLine = new QHBoxLayout();
+    recvLine->addWidget(styledLabel(QStringLiteral("接收:"), text));
+    recvLine->addWidget(styledLabel(rule->recvMatch().value_or(QString()), text), 1);
+    recvLine->addWidget(styledLabel(rule->smatchLabel(), MStyles::textStyleSecondary()));
+    lines->addLayout(recvLine);
+
+    auto *sendLine = new QHBoxLayout();
+    sendLine->addWidget(styledLabel(QStringLiteral("发送:"), text));
+    auto *sendText = new ItemElidedLabel(sendTextOf(*rule));
+    text.applyTo(sendText);
+    sendLine->addWidget(sendText, 1);
+    auto *edit = new QLabel();
+    edit->setPixmap(MIcons::tinted(QStringLiteral("assets/edit_note.svg"), MColor::main(), 16));
+    sendLine->addWidget(edit);
+    lines->addLayout(sendLine);
+
+    ItemMouseRegionOptions options;
+    options.onEnter = [this, index](bool inside) {
+        if (inside)
+            setHoverIndex(index);
+        else if (m_hoverIndex == index)
+            setHoverIndex(-1);
+    };
+    auto *card = new ItemMouseRegion(
+        frame, [this, index, rule] { editAutoReply(index, rule); }, options);
+    m_cards.append(card);
+    paintCard(index);
+    return card;
+}
+
+void DlgAutorplList::setHoverIndex(qsizetype index)
+{
+    if (m_hoverIndex == index)
+        return;
+    const qsizetype previous = m_hoverIndex;
+    m_hoverIndex = index;
+    paintCard(previous);
+    paintCard(index);
+}
+
+void DlgAutorplList::paintCard(qsizetype index)
+{
+    if (index < 0 || index >= m_cards.size())
+        return;
+    QColor fill = Qt::white;
+    if (index == m_hoverIndex) {
+        fill = MColor::main();
+        fill.setAlpha(30);
+    }
+    QWidget *frame = m_cards.at(index)->child();
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, fill);
+    frame->setPalette(palette);
+}
+
+void DlgAutorplList::editAutoReply(qsizetype index, const std::shared_ptr<AutoReply> &rule)
+{
+    std::shared_ptr<AutoReply> working =
+        rule ? AutoReply::from(*rule) : std::make_shared<AutoReply>();
+    QList<WHBtn> buttons{WHBtn::ok(), WHBtn::cancel()};
+    if (index >= 0)
+        buttons.prepend(WHBtn{QStringLiteral("delete"), QStringLiteral("删除")});
+    auto *dlg = new DlgAutorplItem(working);
+    ShowDialog::withContent(this, buttons, dlg, QStringLiteral("编辑自动应答"),
+                            [this, index, working](std::optional<QString> key) {
+                                if (key == WHBtn::ok().key) {
+                                    if (index < 0)
+                                        m_list->autoReply.append(working);
+                                    else if (index < m_list->autoReply.size())
+                                        m_list->autoReply.at(index)->copy(*working);
+                                    saveLists();
+                                } else if (key == QStringLiteral("delete") && index >= 0) {
+                                    ShowDialog::confirm(this, QStringLiteral("确定删除自动应答吗?"),
+                                                        [this, index](std::optional<bool> yes) {
+                                                            if (yes.value_or(false)) {
+                                                                m_list->del(index);
+                                                                saveLists();
+                                                            }
+                                                            refreshCards();
+                                                        });
+                                }
+                                refreshCards();
+                            });
+}
+
+std::optional<QString> DlgAutorplList::_doCheck()
+{
+    const QString name = m_nameRow->text();
+    if (name.isEmpty())
+        return QStringLiteral("请输入名称!");
+    m_name = name;
+    return std::nullopt;
+}

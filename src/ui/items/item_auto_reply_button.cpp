@@ -1,0 +1,120 @@
+#include "ui/items/item_auto_reply_button.h"
+
+#include "ui/dialogs/dlg_autorpl_manager.h"
+#include "ui/dialogs/dlg_autorpl_select.h"
+#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/com.h"
+#include "vl_lib/com/com_manager.h"
+#include "vl_lib/error_capture.h"
+#include "vl_lib/mlog.h"
+#include "vl_lib/ui/item_button.h"
+#include "vl_lib/ui/show_dialog.h"
+
+#include <QHBoxLayout>
+
+namespace {
+
+const WHBtn kManage{QStringLiteral("manage"), QStringLiteral("管理")};
+
+void savePorts()
+{
+    ErrorCapture::run([] { ComManager::instance().doSave(); });
+}
+
+} // namespace
+
+ItemAutoReplyButton::ItemAutoReplyButton(std::shared_ptr<Com> com, std::function<void()> onChanged,
+                                         QWidget *parent)
+    : QWidget(parent), m_com(std::move(com)), m_onChanged(std::move(onChanged))
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    refresh();
+}
+
+void ItemAutoReplyButton::refresh()
+{
+    const bool on = m_com->autoReplyEnable;
+    auto *button = ItemButton::outline([this] { onTap(); },
+                                       on ? QStringLiteral("应答使能") : QStringLiteral("应答禁用"),
+                                       on ? MColorType::success : MColorType::error);
+    button->setToolTip(on ? QStringLiteral("自动应答: ") +
+                                m_com->autoReplyName().value_or(QString())
+                          : QStringLiteral("未启用应答"));
+    if (m_button) {
+        layout()->replaceWidget(m_button, button);
+        // The old button may be the one whose press is being handled.
+        m_button->hide();
+        m_button->deleteLater();
+    } else {
+        layout()->addWidget(button);
+    }
+    m_button = button;
+}
+
+void ItemAutoReplyButton::onTap()
+{
+    qCDebug(vlTrace) << "onTap";
+    if (!m_com->autoReplyEnable) {
+        setAutoRply();
+        return;
+    }
+    ShowDialog::confirm(this, QStringLiteral("确定不启用自动应答?"),
+                        [this](std::optional<bool> yes) {
+                            if (!yes.value_or(false))
+                                return;
+                            // The list's name stays for the next time.
+                            m_com->autoReplyEnable = false;
+                            changed();
+                            savePorts();
+                        });
+}
+
+void ItemAutoReplyButton::setAutoRply()
+{
+    if (!AutoReplyManager::instance().lists.isEmpty()) {
+        select(true);
+        return;
+    }
+    ShowDialog::alert(this, QStringLiteral("请先添加自动应答!"), [this] {
+        ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, new DlgAutorplManager,
+                                QString(), [this](std::optional<QString>) { select(true); });
+    });
+}
+
+void ItemAutoReplyButton::select(bool withManage)
+{
+    if (AutoReplyManager::instance().lists.isEmpty())
+        return;
+    QList<WHBtn> buttons{WHBtn::ok(), WHBtn::cancel()};
+    if (withManage)
+        buttons.prepend(kManage);
+    auto *dlg = new DlgAutorplSelect(m_com->autoReplyName().value_or(QString()));
+    ShowDialog::withContent(this, buttons, dlg, QStringLiteral("选择自动应答"),
+                            [this, dlg](std::optional<QString> key) {
+                                if (key == WHBtn::ok().key) {
+                                    enableWith(dlg->selected());
+                                } else if (key == kManage.key) {
+                                    ShowDialog::withContent(
+                                        this, {WHBtn::ok(), WHBtn::cancel()}, new DlgAutorplManager,
+                                        QStringLiteral("自动应答管理"),
+                                        [this](std::optional<QString>) { select(false); });
+                                }
+                            });
+}
+
+void ItemAutoReplyButton::enableWith(const QString &name)
+{
+    m_com->autoReplyEnable = true;
+    // Switches auto-reply off again when no list has that name.
+    m_com->setAutoReplyName(name);
+    savePorts();
+    changed();
+}
+
+void ItemAutoReplyButton::changed()
+{
+    refresh();
+    if (m_onChanged)
+        m_onChanged();
+}
