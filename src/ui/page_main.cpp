@@ -95,10 +95,10 @@ void PageMain::openSetup()
                                 if (key != WHBtn::ok().key)
                                     return;
                                 // Exactly as typed, empty texts included.
-                                MConfig &config = MConfig::instance();
-                                config.fileLog = dlg->fileLog();
-                                config.fileJsLog = dlg->fileJsLog();
-                                ErrorCapture::run([&config] { config.doSave(); });
+                                MConfig &settings = MConfig::instance();
+                                settings.fileLog = dlg->fileLog();
+                                settings.fileJsLog = dlg->fileJsLog();
+                                ErrorCapture::run([&settings] { settings.doSave(); });
                             });
 }
 
