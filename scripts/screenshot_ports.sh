@@ -3,8 +3,9 @@
 # entries in a prepared mdata/comList.jsn: /dev/ttyV0 (the virtual port) and /dev/ttyUSB0
 # (no such device). It opens /dev/ttyV0 by clicking its card's connect button, lets the
 # device end send lines, and saves a screenshot while the traffic runs.
-#   scripts/screenshot_ports.sh [out.png] [plain|tooltip]
-# "tooltip" rests the pointer on the open port's connect button before the picture.
+#   scripts/screenshot_ports.sh [out.png] [plain|tooltip|dialog]
+# "tooltip" rests the pointer on the open port's connect button before the picture;
+# "dialog" presses the closed port's settings button, so the edit dialog is in it.
 # Needs root, socat, xvfb-run, xdotool and ImageMagick's import (see tests/vserial).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,6 +49,7 @@ tests_dir="$root/tests/vserial"
     sleep 1.5
     case "$mode" in
         tooltip) xdotool mousemove_relative 1 0; sleep 1.5 ;;
+        dialog) xdotool mousemove 349 310 click 1; sleep 1 ;;
         *) xdotool mousemove 700 600 ;;
     esac
     import -window root "$out"

@@ -24,12 +24,13 @@ PnlList::PnlList(QWidget *parent) : QWidget(parent)
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget();
-    m_list->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_list);
     m_column->setContentsMargins(6, 6, 6, 6);
     m_column->setSpacing(6);
     m_column->addStretch(1);
     m_scroll->setWidget(m_list);
+    // The pane's own fill shows through (setWidget turns filling on).
+    m_list->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
 
     m_refreshTimer.setSingleShot(true);
