@@ -2,6 +2,7 @@
 
 #include "ui/main_split_view.h"
 #include "ui/panels/pnl_header.h"
+#include "ui/panels/pnl_right.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/item_card.h"
 #include "vl_lib/ui/item_draggable_area.h"
@@ -41,11 +42,10 @@ PageMain::PageMain(QWidget *parent) : QWidget(parent)
         m_header, [this](bool on) { _onMaximized(on); }, this);
     column->addWidget(m_titleArea);
 
-    // Placeholders until the port list panel and the terminal tabs panel take the panes.
+    // A placeholder until the port list panel takes the left pane.
     m_listPane = new QWidget();
     m_listPane->setObjectName(QStringLiteral("pnlListPlaceholder"));
-    m_rightPane = new QWidget();
-    m_rightPane->setObjectName(QStringLiteral("pnlRightPlaceholder"));
+    m_rightPane = new PnlRight();
     m_leftCard = paneCard(m_listPane, kLeftMin);
     m_rightCard = paneCard(m_rightPane, kRightMin);
     _ctrlMainSplitView = new MainSplitView(m_leftCard, m_rightCard, kLeftStart, this);
