@@ -206,11 +206,16 @@ void TestMyTextController::incrementalMatchesEqualFreshScan_data()
     QTest::addColumn<QString>("alphabet");
     QTest::addColumn<QString>("search");
     QTest::addColumn<int>("cap");
-    QTest::newRow("aa in a run, odd cuts") << "a" << "aa" << 101;
-    QTest::newRow("aba in ab") << "ab" << "aba" << 64;
-    QTest::newRow("hex pairs") << "05 " << "55" << 300;
-    QTest::newRow("single char") << "xy\n" << "x" << 50;
-    QTest::newRow("long needle") << "ab" << "abababab" << 97;
+    QTest::newRow("aa in a run, odd cuts") << "a"
+                                           << "aa" << 101;
+    QTest::newRow("aba in ab") << "ab"
+                               << "aba" << 64;
+    QTest::newRow("hex pairs") << "05 "
+                               << "55" << 300;
+    QTest::newRow("single char") << "xy\n"
+                                 << "x" << 50;
+    QTest::newRow("long needle") << "ab"
+                                 << "abababab" << 97;
 }
 
 void TestMyTextController::incrementalMatchesEqualFreshScan()

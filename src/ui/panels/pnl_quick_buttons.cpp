@@ -121,8 +121,7 @@ void PnlQuickButtons::showQuickButtonList()
         m_rowLayout->addWidget(button);
         m_buttons.append(button);
     }
-    m_row->adjustSize();
-    m_row->setFixedWidth(int(cmds.size()) * (kButtonWidth + kGap));
+    m_row->setFixedSize(int(cmds.size()) * (kButtonWidth + kGap), kButtonHeight);
 }
 
 void PnlQuickButtons::setHover(int index, bool inside)
