@@ -61,6 +61,8 @@ public:
     // timer; public for tests and the bench).
     void flushRecv();
     bool hasPendingRecv() const { return m_pendingChars > 0 || m_outOfStep; }
+    // The coalescing timer (for the bench, which times the updates it runs).
+    const QTimer *flushTimer() const { return &m_flushTimer; }
 
     // Refreshes icons, tints and enabled states from the port entry and the view state.
     void rebuild();
