@@ -2,6 +2,7 @@
 // to the device with the echo line in the view, quick buttons send on an open port, and a
 // 10 ms repeat keeps sending while the window goes on answering.
 
+#include "support/test_data.h"
 #include "ui/items/item_icon_button.h"
 #include "ui/panels/pnl_com.h"
 #include "ui/panels/pnl_com_send.h"
@@ -54,15 +55,12 @@ void TestTerminalPorts::initTestCase()
 {
     QString error;
     QVERIFY2(m_ports.create(1, &error), qPrintable(error));
-    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("mdata")));
-    MConfig::instance().workPath = m_dir.path();
+    QVERIFY(TestData::useDataDir(m_dir.path()));
 }
 
 void TestTerminalPorts::init()
 {
-    QuickCmdManager::instance().cmds.clear();
-    for (int i = 0; i < QuickCmdManager::minSlots; ++i)
-        QuickCmdManager::instance().cmds.append(std::make_shared<QuickCmd>());
+    TestData::emptyQuickSlots();
     Com::Settings settings;
     settings.gapTime = 20;
     settings.showSend = true;

@@ -4,6 +4,7 @@
 // (history, interval field, Enter, hex conversion, file mode, repeat), the quick buttons
 // and the two dialogs' checks.
 
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "ui/dialogs/dlg_com_save.h"
 #include "ui/dialogs/dlg_quickcmd_edit.h"
@@ -115,15 +116,12 @@ private:
 void TestPnlCom::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("mdata")));
-    MConfig::instance().workPath = m_dir.path();
+    QVERIFY(TestData::useDataDir(m_dir.path()));
 }
 
 void TestPnlCom::init()
 {
-    QuickCmdManager::instance().cmds.clear();
-    for (int i = 0; i < QuickCmdManager::minSlots; ++i)
-        QuickCmdManager::instance().cmds.append(std::make_shared<QuickCmd>());
+    TestData::emptyQuickSlots();
     m_com = std::make_shared<Com>(QStringLiteral("/dev/ttyNone0"));
     ComManager::instance().coms = {m_com};
     MConfig::instance().fileLog = QStringLiteral("/testLog/S_%S.log");
