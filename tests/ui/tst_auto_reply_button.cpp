@@ -3,6 +3,7 @@
 
 #include "support/dialog_driver.h"
 #include "support/test_files.h"
+#include "support/widget_input.h"
 #include "ui/dialogs/dlg_autorpl_list.h"
 #include "ui/dialogs/dlg_autorpl_manager.h"
 #include "ui/dialogs/dlg_autorpl_select.h"
@@ -26,6 +27,7 @@
 #include <memory>
 
 using namespace DialogDriver;
+using namespace WidgetInput;
 
 namespace {
 
@@ -190,10 +192,7 @@ void TestAutoReplyButton::withListsChoosesOne()
     auto *select = bodyOf<DlgAutorplSelect>(selector);
     QVERIFY(select);
     QCOMPARE(select->selected(), QStringLiteral("first"));
-    select->dropdown()->showPopup();
-    auto *rows = select->dropdown()->popupList();
-    QListWidgetItem *row = rows->item(ItemDropdownButton::rowOfItem(1));
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row).center());
+    QVERIFY(chooseItem(select->dropdown(), 1));
     QTRY_COMPARE(select->selected(), QStringLiteral("second"));
     press(selector, QStringLiteral("ok"));
     QTRY_VERIFY(m_com->autoReplyEnable);
@@ -261,10 +260,7 @@ void TestAutoReplyButton::manageOpensManagerThenSelectorAgain()
     QCOMPARE(labelsOf(selector), (QStringList{"确定", "取消"}));
     auto *select = bodyOf<DlgAutorplSelect>(selector);
     QCOMPARE(select->dropdown()->items(), (QStringList{"a", "new"}));
-    select->dropdown()->showPopup();
-    auto *rows = select->dropdown()->popupList();
-    QListWidgetItem *row = rows->item(ItemDropdownButton::rowOfItem(1));
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row).center());
+    QVERIFY(chooseItem(select->dropdown(), 1));
     QTRY_COMPARE(select->selected(), QStringLiteral("new"));
     press(selector, QStringLiteral("ok"));
     QTRY_VERIFY(m_com->autoReplyEnable);

@@ -3,7 +3,9 @@
 // selector's initial value.
 
 #include "support/dialog_driver.h"
+#include "support/log_capture.h"
 #include "support/test_files.h"
+#include "support/widget_input.h"
 #include "ui/dialogs/dlg_autorpl_item.h"
 #include "ui/dialogs/dlg_autorpl_list.h"
 #include "ui/dialogs/dlg_autorpl_manager.h"
@@ -17,6 +19,7 @@
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/show_dialog.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -28,6 +31,7 @@
 #include <memory>
 
 using namespace DialogDriver;
+using namespace WidgetInput;
 
 namespace {
 
@@ -59,19 +63,6 @@ nlohmann::json fileContent()
     return bytes.isEmpty() ? nlohmann::json() : nlohmann::json::parse(bytes.toStdString());
 }
 
-// Sends the pointer over a widget (enter, then a move) or away from it.
-void hover(QWidget *widget, bool inside)
-{
-    if (inside) {
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-        QCoreApplication::sendEvent(widget, &enter);
-        QTest::mouseMove(widget, QPoint(3, 3));
-    } else {
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(widget, &leave);
-    }
-}
-
 } // namespace
 
 class TestDlgAutorpl : public QObject {
@@ -93,6 +84,7 @@ private slots:
     void deleteList_data();
     void deleteList();
     void deleteRemovesTheOpenedListAmongDuplicates();
+    void saveFailureIsLogged();
     void ruleCards();
     void cardSendText_data();
     void cardSendText();
@@ -409,6 +401,25 @@ void TestDlgAutorpl::deleteRemovesTheOpenedListAmongDuplicates()
     QCOMPARE(AutoReplyManager::instance().lists, QList<std::shared_ptr<AutoReplyList>>{first});
 }
 
+void TestDlgAutorpl::saveFailureIsLogged()
+{
+    LogCapture log;
+    DlgAutorplManager *manager = openManager();
+    QVERIFY(manager);
+    QVERIFY(QDir(m_dir->path() + QStringLiteral("/mdata")).removeRecursively());
+    DlgAutorplList *editor = openList(manager, -1);
+    QVERIFY(editor);
+    editor->nameRow()->setText(QStringLiteral("L"));
+    // The rule editor's save fails too; the editor carries on.
+    QVERIFY(addRule(editor, QStringLiteral("a"), QStringLiteral("b")));
+    QCOMPARE(editor->cards().size(), 1);
+    press(top(2), QStringLiteral("ok"));
+    QVERIFY(top(1));
+    QTRY_COMPARE(manager->editButtons().size(), 1);
+    QCOMPARE(storedNames(), QStringList{"L"});
+    QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 2);
+}
+
 void TestDlgAutorpl::ruleCards()
 {
     storedList(QStringLiteral("L"),
@@ -520,11 +531,7 @@ void TestDlgAutorpl::selectorChoosing()
                                     result = select->selected();
                             });
     QVERIFY(top(1));
-    select->dropdown()->showPopup();
-    QListWidget *rows = select->dropdown()->popupList();
-    QVERIFY(rows);
-    QListWidgetItem *row = rows->item(ItemDropdownButton::rowOfItem(2));
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row).center());
+    QVERIFY(chooseItem(select->dropdown(), 2));
     QTRY_COMPARE(select->selected(), QStringLiteral("c"));
     press(top(1), QStringLiteral("ok"));
     QTRY_COMPARE(result, QStringLiteral("c"));

@@ -3,6 +3,7 @@
 // and the fields stored into the working rule on "确定".
 
 #include "support/dialog_driver.h"
+#include "support/widget_input.h"
 #include "ui/dialogs/dlg_autorpl_item.h"
 #include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
@@ -21,6 +22,7 @@
 #include <memory>
 
 using namespace DialogDriver;
+using namespace WidgetInput;
 
 namespace {
 
@@ -236,10 +238,7 @@ void TestDlgAutorplItem::scriptViewAndHelpText()
 {
     DlgAutorplItem *dlg = show(std::make_shared<AutoReply>(0, QStringLiteral("kept")));
     QVERIFY(dlg);
-    dlg->typeRow()->dropdown()->showPopup();
-    QListWidget *rows = dlg->typeRow()->dropdown()->popupList();
-    QListWidgetItem *row = rows->item(ItemDropdownButton::rowOfItem(5));
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row).center());
+    QVERIFY(chooseItem(dlg->typeRow()->dropdown(), 5));
     QTRY_VERIFY(dlg->scriptView()->isVisible());
     QVERIFY(!dlg->plainView()->isVisible());
     QCOMPARE(dlg->selectedLabel(), QStringLiteral("JS脚本"));

@@ -42,7 +42,8 @@ void ItemAutoReplyButton::refresh()
                                 m_com->autoReplyName().value_or(QString())
                           : QStringLiteral("未启用应答"));
     if (m_button) {
-        layout()->replaceWidget(m_button, button);
+        // The layout hands back the old button's item, which is ours to delete.
+        delete layout()->replaceWidget(m_button, button);
         // The old button may be the one whose press is being handled.
         m_button->hide();
         m_button->deleteLater();
