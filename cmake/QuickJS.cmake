@@ -15,7 +15,7 @@ add_library(quickjs STATIC
 target_compile_definitions(quickjs PRIVATE
     _GNU_SOURCE CONFIG_VERSION="${VL_QUICKJS_VERSION}" CONFIG_BIGNUM)
 target_compile_options(quickjs PRIVATE -w)
-set_target_properties(quickjs PROPERTIES POSITION_INDEPENDENT_CODE ON C_STANDARD 11)
+set_target_properties(quickjs PROPERTIES POSITION_INDEPENDENT_CODE ON C_STANDARD 11 AUTOMOC OFF)
 # Headers are included as <quickjs.h>; mark them as system headers so their
 # warnings stay out of the project's build.
 target_include_directories(quickjs SYSTEM INTERFACE "${VL_QUICKJS_DIR}")

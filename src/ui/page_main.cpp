@@ -1,9 +1,12 @@
 #include "ui/page_main.h"
 
 #include "ui/dialogs/dlg_autorpl_manager.h"
+#include "ui/dialogs/dlg_com_edit.h"
 #include "ui/dialogs/dlg_setup.h"
 #include "ui/main_split_view.h"
 #include "ui/panels/pnl_header.h"
+#include "ui/panels/pnl_list.h"
+#include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/m_event.h"
@@ -31,6 +34,7 @@ ItemCard *paneCard(QWidget *content, int minimumWidth)
 
 PageMain::PageMain(QWidget *parent) : QWidget(parent)
 {
+    ComManager::instance();
     setObjectName(QStringLiteral("pageMain"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -46,9 +50,8 @@ PageMain::PageMain(QWidget *parent) : QWidget(parent)
         m_header, [this](bool on) { _onMaximized(on); }, this);
     column->addWidget(m_titleArea);
 
-    // Placeholders until the port list panel and the terminal tabs panel take the panes.
-    m_listPane = new QWidget();
-    m_listPane->setObjectName(QStringLiteral("pnlListPlaceholder"));
+    m_listPane = new PnlList();
+    // Placeholder until the terminal tabs panel takes the pane.
     m_rightPane = new QWidget();
     m_rightPane->setObjectName(QStringLiteral("pnlRightPlaceholder"));
     m_leftCard = paneCard(m_listPane, kLeftMin);
@@ -75,7 +78,16 @@ void PageMain::rebuild()
 
 void PageMain::addCom()
 {
-    // Opens the add-port dialog once it exists.
+    // The dialog makes its own new entry on a free system port; only "ok" adds it.
+    auto *dialog = new DlgComEdit();
+    ShowDialog::withContent(m_header, {WHBtn::ok(), WHBtn::cancel()}, dialog,
+                            QStringLiteral("添加串口"), [dialog](std::optional<QString> key) {
+                                if (key != QStringLiteral("ok") || !dialog->com)
+                                    return;
+                                ComManager::instance().addCom(dialog->com);
+                                ErrorCapture::run([] { ComManager::instance().doSave(); });
+                                MEvent::instance().eventBusSend(MEventType::update_list);
+                            });
 }
 
 void PageMain::openAutoReplyManager()
@@ -95,10 +107,10 @@ void PageMain::openSetup()
                                 if (key != WHBtn::ok().key)
                                     return;
                                 // Exactly as typed, empty texts included.
-                                MConfig &config = MConfig::instance();
-                                config.fileLog = dlg->fileLog();
-                                config.fileJsLog = dlg->fileJsLog();
-                                ErrorCapture::run([&config] { config.doSave(); });
+                                MConfig &settings = MConfig::instance();
+                                settings.fileLog = dlg->fileLog();
+                                settings.fileJsLog = dlg->fileJsLog();
+                                ErrorCapture::run([&settings] { settings.doSave(); });
                             });
 }
 

@@ -6,6 +6,7 @@ class ItemCard;
 class ItemDraggableArea;
 class MainSplitView;
 class PnlHeader;
+class PnlList;
 
 // The program's only screen: the title bar over the split view of the port list (left)
 // and the terminal tabs (right). Dialogs open over it.
@@ -27,7 +28,8 @@ public:
     // Rebuilds the page from the current records (on update_all).
     void rebuild();
 
-    // The title bar's tool buttons.
+    // The title bar's tool buttons. addCom: the add-port dialog; on "ok" the new entry is
+    // added, the list saved and update_list announced.
     void addCom();
     void openAutoReplyManager();
     void openSetup();
@@ -38,7 +40,7 @@ public:
     ItemCard *leftCard() const { return m_leftCard; }
     ItemCard *rightCard() const { return m_rightCard; }
     // The panes' contents: the port list panel on the left, the terminal tabs on the right.
-    QWidget *listPane() const { return m_listPane; }
+    PnlList *listPane() const { return m_listPane; }
     QWidget *rightPane() const { return m_rightPane; }
 
 protected:
@@ -51,6 +53,6 @@ private:
     MainSplitView *_ctrlMainSplitView = nullptr;
     ItemCard *m_leftCard = nullptr;
     ItemCard *m_rightCard = nullptr;
-    QWidget *m_listPane = nullptr;
+    PnlList *m_listPane = nullptr;
     QWidget *m_rightPane = nullptr;
 };

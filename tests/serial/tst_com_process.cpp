@@ -47,7 +47,7 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_ports.create(8, &error), qPrintable(error));
+        QVERIFY2(m_ports.create(5, &error), qPrintable(error));
     }
 
     void init() { m_frames.clear(); }
@@ -142,17 +142,21 @@ private slots:
         QTest::addColumn<tcflag_t>("size");
         QTest::addColumn<bool>("twoStop");
         QTest::addColumn<tcflag_t>("parityBits");
-        QTest::addColumn<int>("port");
-        // Each row on a port of its own, so that no row starts from another row's settings.
+        // All rows on one port, in this order: each connect opens the port with the previous
+        // row's settings still on it, as reconnecting with other settings does.
         QTest::newRow("115200 8N1") << 115200 << 8 << 1 << "None" << speed_t(B115200)
-                                    << tcflag_t(CS8) << false << tcflag_t(0) << 2;
+                                    << tcflag_t(CS8) << false << tcflag_t(0);
         QTest::newRow("9600 7E2") << 9600 << 7 << 2 << "Even" << speed_t(B9600) << tcflag_t(CS7)
-                                  << true << tcflag_t(PARENB) << 3;
+                                  << true << tcflag_t(PARENB);
+        QTest::newRow("9600 7E2 again") << 9600 << 7 << 2 << "Even" << speed_t(B9600)
+                                        << tcflag_t(CS7) << true << tcflag_t(PARENB);
         QTest::newRow("19200 8O1") << 19200 << 8 << 1 << "Odd" << speed_t(B19200) << tcflag_t(CS8)
-                                   << false << tcflag_t(PARENB | PARODD) << 4;
+                                   << false << tcflag_t(PARENB | PARODD);
+        QTest::newRow("57600 8E1") << 57600 << 8 << 1 << "Even" << speed_t(B57600) << tcflag_t(CS8)
+                                   << false << tcflag_t(PARENB);
         // Stop bits other than 2 are 1.
         QTest::newRow("stop 3 is 1") << 38400 << 6 << 3 << "None" << speed_t(B38400)
-                                     << tcflag_t(CS6) << false << tcflag_t(0) << 5;
+                                     << tcflag_t(CS6) << false << tcflag_t(0);
     }
     void lineSettings()
     {
@@ -164,30 +168,46 @@ private slots:
         QFETCH(tcflag_t, size);
         QFETCH(bool, twoStop);
         QFETCH(tcflag_t, parityBits);
-        QFETCH(int, port);
-        auto process = driver(port);
+        auto process = driver(3);
         QVERIFY(process->doConnect(baud, databits, 50, parity, stopbits));
         termios t{};
-        QVERIFY(m_ports.portTermios(port, &t));
+        QVERIFY(m_ports.portTermios(3, &t));
         QCOMPARE(cfgetospeed(&t), speed);
         QCOMPARE(t.c_cflag & CSIZE, size);
         QCOMPARE(bool(t.c_cflag & CSTOPB), twoStop);
         QCOMPARE(t.c_cflag & (PARENB | PARODD), parityBits);
+        process->doDisconnect();
+        QVERIFY(!m_ports.isPortOpen(3));
     }
 
     void configWhileOpen()
     {
-        auto process = driver(6);
+        auto process = driver(4);
         QVERIFY(process->doConnect(9600, 8, 50, QStringLiteral("None"), 1));
+        auto frameIs = [&](speed_t speed, tcflag_t size, bool twoStop, tcflag_t parityBits) {
+            termios t{};
+            return m_ports.portTermios(4, &t) && cfgetospeed(&t) == speed &&
+                   (t.c_cflag & CSIZE) == size && bool(t.c_cflag & CSTOPB) == twoStop &&
+                   (t.c_cflag & (PARENB | PARODD)) == parityBits;
+        };
         process->doConfig(57600);
         process->doConfig({}, {}, 2);
+        QVERIFY(frameIs(B57600, CS8, true, 0));
+        // Parity and data bits change on the open port; the same settings apply again.
+        process->doConfig({}, {}, {}, QStringLiteral("Even"));
+        QVERIFY(frameIs(B57600, CS8, true, PARENB));
+        process->doConfig({}, {}, {}, QStringLiteral("Even"));
+        QVERIFY(frameIs(B57600, CS8, true, PARENB));
+        process->doConfig({}, 7, 1, QStringLiteral("Odd"));
+        QVERIFY(frameIs(B57600, CS7, false, PARENB | PARODD));
         // A parity text the driver does not know leaves the port's parity alone.
         process->doConfig({}, {}, {}, QStringLiteral("Mark"));
-        termios t{};
-        QVERIFY(m_ports.portTermios(6, &t));
-        QCOMPARE(cfgetospeed(&t), speed_t(B57600));
-        QVERIFY(t.c_cflag & CSTOPB);
-        QCOMPARE(t.c_cflag & (PARENB | PARODD), tcflag_t(0));
+        QVERIFY(frameIs(B57600, CS7, false, PARENB | PARODD));
+        process->doConfig(9600, 8, {}, QStringLiteral("None"));
+        QVERIFY(frameIs(B9600, CS8, false, 0));
+        // Bytes still pass after the changes.
+        QVERIFY(m_ports.writePeer(4, "after"));
+        QTRY_COMPARE(process->buffer(), QByteArray("after"));
         process->doDisconnect();
         // Without a port nothing happens and nothing throws.
         process->doConfig(1200);

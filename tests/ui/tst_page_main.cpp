@@ -5,6 +5,7 @@
 #include "ui/my_app.h"
 #include "ui/page_main.h"
 #include "ui/panels/pnl_header.h"
+#include "ui/panels/pnl_list.h"
 #include "ui/vl_application.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/dialog_overlay.h"
@@ -119,10 +120,13 @@ void TestPageMain::titleBar()
         QCOMPARE(button->kind(), ItemButton::Kind::roundIcon);
         QCOMPARE(button->iconColor(), QColor::fromRgba(0xFF303133));
     }
-    // The tool buttons' actions are the page's; they open nothing yet.
+    // The add button opens the add-port dialog.
     QTest::mouseClick(header->addButton(), Qt::LeftButton);
-    QTest::qWait(400);
-    QVERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());
+    QTRY_COMPARE(DialogOverlay::openOn(m_app.get()).size(), 1);
+    DialogOverlay *dialog = DialogOverlay::openOn(m_app.get()).first();
+    QCOMPARE(dialog->title(), QStringLiteral("添加串口"));
+    QTest::mouseClick(dialog->button(QStringLiteral("cancel")), Qt::LeftButton);
+    QTRY_VERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());
 }
 
 void TestPageMain::toolTips_data()

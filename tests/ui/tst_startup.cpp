@@ -1,7 +1,10 @@
 #include "support/log_capture.h"
 #include "ui/my_app.h"
 #include "ui/vl_application.h"
+#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/quick_cmd_manager.h"
 #include "vl_lib/vl_error.h"
 
 #include <QDir>
@@ -46,6 +49,7 @@ class TstStartup : public QObject {
     Q_OBJECT
 private slots:
     void startupInFreshFolder();
+    void startupLoadsListsBeforePorts();
     void widgetEventExceptionIsToolkitError();
     void timerExceptionIsGlobalError();
     void windowSize();
@@ -64,7 +68,48 @@ void TstStartup::startupInFreshFolder()
     QVERIFY(QFileInfo(tmp.filePath("mdata")).isDir());
     QCOMPARE(MConfig::instance().workPath.value(), tmp.path());
     QCOMPARE(MConfig::instance().fileLog.value(), tmp.path() + "/testLog/S_%S.log");
+    QVERIFY(ComManager::instance().coms.isEmpty());
+    QVERIFY(AutoReplyManager::instance().lists.isEmpty());
+    QCOMPARE(QuickCmdManager::instance().cmds.size(), 10);
     QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
+}
+
+void TstStartup::startupLoadsListsBeforePorts()
+{
+    // A port entry finds its auto-reply list by name while it is read, so the lists must
+    // be loaded first; an unreadable quick-command file does not stop the later steps.
+    QTemporaryDir tmp;
+    QDir().mkpath(tmp.filePath("mdata"));
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(tmp.filePath("mdata/" + name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("autoReply.jsn", "[{\"name\":\"L1\",\"autoReply\":[]}]");
+    write("comList.jsn", "[{\"com\":\"/dev/ttyNone0\",\"baud\":9600,\"db\":8,\"sb\":1,"
+                         "\"p\":\"None\",\"shex\":false,\"sreturn\":false,\"sloop\":false,"
+                         "\"sloopms\":100,\"sfile\":false,\"sfilename\":\"\",\"rhex\":false,"
+                         "\"rtimeflag\":false,\"rsave\":false,\"rfilename\":\"\",\"aren\":true,"
+                         "\"arl\":\"L1\"}]");
+    write("quckCmd.jsn", "{broken");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(tmp.path());
+    ComManager::instance().coms.clear();
+    AutoReplyManager::instance().lists.clear();
+    QuickCmdManager::instance().cmds.clear();
+    LogCapture log;
+    VlApplication::runStartup();
+    QDir::setCurrent(previous);
+
+    QCOMPARE(ComManager::instance().coms.size(), 1);
+    const auto &com = ComManager::instance().coms.first();
+    QVERIFY(com->autoReplyEnable);
+    QVERIFY(com->autoReplyList);
+    QCOMPARE(com->autoReplyList->name, QString("L1"));
+    QCOMPARE(QuickCmdManager::instance().cmds.size(), 10);
+    QCOMPARE(log.withTag("MDATA").size(), 1);
+    QVERIFY(log.withTag("MDATA")[0].contains("quckCmd.jsn"));
+    ComManager::instance().coms.clear();
 }
 
 void TstStartup::widgetEventExceptionIsToolkitError()

@@ -5,14 +5,16 @@
  *  - it rejects the modem-line ioctls (TIOCMGET, TIOCMSET, TIOCMBIS, TIOCMBIC) and
  *    TIOCGSERIAL/TIOCSSERIAL with ENOTTY, and libserialport's sp_open fails on that;
  *  - it forces CS8 and clears PARENB on every termios change, so data bits and parity that a
- *    program sets never show in the termios it reads back.
+ *    program sets never show in the termios it reads back. glibc's tcsetattr even fails with
+ *    EINVAL when a change to them is all that did not take (it checks with its own TCGETS).
  * This file defines `ioctl`, `tcgetattr` and `tcsetattr`, forwards every call to the next
  * definition (libc's, or the sanitizer's interceptor in a sanitized build), and on pty slaves
  * only: answers the modem-line requests that the kernel refused with ENOTTY or EINVAL from a
- * small table, and remembers the character size and parity a program set so that reading the
- * termios back gives them again, as a UART would. Errors other than ENOTTY/EINVAL pass through:
- * after a hangup the kernel says EIO, exactly as for a removed USB adapter, and the caller must
- * see that.
+ * small table, and remembers the character size and parity a program set, through tcsetattr or
+ * any TCSETS/TCSETS2 ioctl, so that reading the termios back by tcgetattr or TCGETS/TCGETS2 gives
+ * them again, as a UART would. tcsetattr on a pty slave sends the TCSETS* request itself, without
+ * glibc's check. Errors other than ENOTTY/EINVAL pass through: after a hangup the kernel says
+ * EIO, exactly as for a removed USB adapter, and the caller must see that.
  *
  * Two ways to use it:
  *  - linked into a test executable: the executable's definitions preempt libc's for every shared
@@ -35,6 +37,7 @@
 #include <linux/serial.h>
 #include <pthread.h>
 #include <stdarg.h>
+#include <stddef.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -75,6 +78,15 @@
 #define VL_TCSETS2 0x402C542Bul
 #define VL_TCSETSW2 0x402C542Cul
 #define VL_TCSETSF2 0x402C542Dul
+
+/* glibc's flag in c_iflag for "input speed 0" (the same as the output speed); never sent to the
+ * kernel. */
+#define VL_IBAUD0 020000000000u
+
+/* vl_pty_tcsetattr hands glibc's struct termios to the kernel as its own: the flags, line
+ * discipline and control characters must sit where the kernel's struct has them. */
+typedef char vl_termios_layout_check
+    [offsetof(struct termios, c_line) == 16 && offsetof(struct termios, c_cc) == 17 ? 1 : -1];
 
 /* The termios bits a pty overrides: character size and parity. */
 #define VL_FRAME_BITS (CSIZE | PARENB | PARODD | CMSPAR)
@@ -291,19 +303,24 @@ static int vl_emulate(dev_t dev, unsigned long request, void *arg)
     return 0;
 }
 
+/* Keeps the character size and parity of `cflag` as the settings of `dev`. */
+static void vl_store_frame(dev_t dev, unsigned int cflag)
+{
+    struct vl_device_state *st;
+    pthread_mutex_lock(&s_lock);
+    st = vl_state(dev);
+    st->frame = cflag & VL_FRAME_BITS;
+    st->frameSet = 1;
+    pthread_mutex_unlock(&s_lock);
+}
+
 /* Both run after a successful call and keep its errno. */
 static void vl_record_frame(int fd, unsigned int cflag)
 {
     const int err = errno;
     dev_t dev;
-    struct vl_device_state *st;
-    if (vl_pty_slave_device(fd, &dev)) {
-        pthread_mutex_lock(&s_lock);
-        st = vl_state(dev);
-        st->frame = cflag & VL_FRAME_BITS;
-        st->frameSet = 1;
-        pthread_mutex_unlock(&s_lock);
-    }
+    if (vl_pty_slave_device(fd, &dev))
+        vl_store_frame(dev, cflag);
     errno = err;
 }
 
@@ -378,12 +395,51 @@ int tcgetattr(int fd, struct termios *t) VL_NOEXCEPT
     return ret;
 }
 
+/* tcsetattr on a pty slave, done here rather than by glibc. After a TCSANOW change glibc reads the
+ * termios back, and when nothing else changed but CSIZE or PARENB did not take, it fails with
+ * EINVAL: on a pty they never take, so re-applying a frame with 7 data bits or parity (as sp_open
+ * and every libserialport setter do) would fail, though a UART accepts it. The request goes to
+ * the kernel as glibc would send it, and the frame is kept for reading back. */
+static int vl_pty_tcsetattr(int fd, dev_t dev, int actions, const struct termios *t)
+{
+    unsigned long request;
+    struct termios k;
+    int ret;
+    switch (actions) {
+    case TCSANOW:
+        request = TCSETS;
+        break;
+    case TCSADRAIN:
+        request = TCSETSW;
+        break;
+    case TCSAFLUSH:
+        request = TCSETSF;
+        break;
+    default:
+        errno = EINVAL;
+        return -1;
+    }
+    /* glibc's struct termios starts with the kernel's (flags, line discipline, 19 control
+     * characters); the whole struct is passed so that a sanitizer's ioctl check, which reads
+     * sizeof(struct termios), stays within it. */
+    k = *t;
+    k.c_iflag &= ~(tcflag_t)VL_IBAUD0;
+    ret = vl_next_ioctl()(fd, request, &k);
+    if (ret == 0)
+        vl_store_frame(dev, t->c_cflag);
+    return ret;
+}
+
 int tcsetattr(int fd, int actions, const struct termios *t) VL_NOEXCEPT
 {
-    int ret = vl_next_tcsetattr()(fd, actions, t);
-    if (ret == 0)
-        vl_record_frame(fd, t->c_cflag);
-    return ret;
+    const int err = errno;
+    dev_t dev;
+    if (t != NULL && vl_pty_slave_device(fd, &dev)) {
+        errno = err;
+        return vl_pty_tcsetattr(fd, dev, actions, t);
+    }
+    errno = err;
+    return vl_next_tcsetattr()(fd, actions, t);
 }
 
 unsigned int vl_tiocm_cflag(dev_t dev, unsigned int cflag)

@@ -19,6 +19,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -123,6 +124,97 @@ QByteArray allByteValues()
     return bytes;
 }
 
+// Line settings as a test writes them: baud rate, then data bits, parity letter and stop bits,
+// e.g. "9600 7E2". Parity letters: N(one), O(dd), E(ven), M(ark), S(pace).
+struct LineSettings {
+    int baud = 9600;
+    int bits = 8;
+    sp_parity parity = SP_PARITY_NONE;
+    int stopBits = 1;
+};
+
+sp_parity parityOfLetter(QChar letter)
+{
+    switch (letter.toLatin1()) {
+    case 'N':
+        return SP_PARITY_NONE;
+    case 'O':
+        return SP_PARITY_ODD;
+    case 'E':
+        return SP_PARITY_EVEN;
+    case 'M':
+        return SP_PARITY_MARK;
+    case 'S':
+        return SP_PARITY_SPACE;
+    default:
+        return SP_PARITY_INVALID;
+    }
+}
+
+// "7E2" into bits, parity and stop bits of `s`; false when it is not such a frame.
+bool parseFrame(const QString &frame, LineSettings *s)
+{
+    if (frame.size() != 3 || !frame.at(0).isDigit() || !frame.at(2).isDigit())
+        return false;
+    s->bits = frame.at(0).digitValue();
+    s->parity = parityOfLetter(frame.at(1));
+    s->stopBits = frame.at(2).digitValue();
+    return s->parity != SP_PARITY_INVALID;
+}
+
+// The kernel's code for "rate in c_ospeed" (BOTHER), which glibc's <termios.h> leaves out.
+constexpr speed_t kOtherSpeed = 0010000;
+
+// The termios speed constant of a standard rate; kOtherSpeed for any other.
+speed_t speedOfBaud(int baud)
+{
+    static const QList<QPair<int, speed_t>> rates = {
+        {1200, B1200},   {9600, B9600},     {19200, B19200},   {38400, B38400},
+        {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}};
+    for (const auto &rate : rates) {
+        if (rate.first == baud)
+            return rate.second;
+    }
+    return kOtherSpeed;
+}
+
+tcflag_t parityBits(sp_parity parity)
+{
+    switch (parity) {
+    case SP_PARITY_ODD:
+        return PARENB | PARODD;
+    case SP_PARITY_EVEN:
+        return PARENB;
+    case SP_PARITY_MARK:
+        return PARENB | PARODD | CMSPAR;
+    case SP_PARITY_SPACE:
+        return PARENB | CMSPAR;
+    default:
+        return 0;
+    }
+}
+
+// The settings libserialport reads from an open port, and its XON/XOFF mode into *xonXoff;
+// nullopt when it cannot read them.
+std::optional<LineSettings> settingsOf(sp_port *port, sp_xonxoff *xonXoff = nullptr)
+{
+    sp_port_config *config = nullptr;
+    if (sp_new_config(&config) != SP_OK)
+        return std::nullopt;
+    std::optional<LineSettings> got;
+    if (sp_get_config(port, config) == SP_OK) {
+        got.emplace();
+        sp_get_config_baudrate(config, &got->baud);
+        sp_get_config_bits(config, &got->bits);
+        sp_get_config_parity(config, &got->parity);
+        sp_get_config_stopbits(config, &got->stopBits);
+        if (xonXoff)
+            sp_get_config_xon_xoff(config, xonXoff);
+    }
+    sp_free_config(config);
+    return got;
+}
+
 } // namespace
 
 // The count-returning libserialport calls (sp_blocking_write, sp_nonblocking_read,
@@ -142,6 +234,8 @@ private slots:
     void freshPortHasKernelDefaults();
     void configReachesThePort_data();
     void configReachesThePort();
+    void configSequences_data();
+    void configSequences();
     void bytesFromPeerAreReadUnchanged();
     void bytesWrittenReachPeerUnchanged();
     void modemLinesFollowTheProgram();
@@ -155,6 +249,8 @@ private slots:
     void shimAnswersOnlyPtySlaves();
 
 private:
+    QString settingsMismatch(int i, sp_port *openPort, const LineSettings &want) const;
+
     std::unique_ptr<VirtualPorts> m_ports;
 };
 
@@ -216,19 +312,12 @@ void TestVirtualPorts::freshPortHasKernelDefaults()
     // sp_open leaves alone.
     PortPtr port = openPort(VirtualPorts::portName(0));
     QVERIFY(port);
-    sp_port_config *config = nullptr;
-    QCOMPARE(sp_new_config(&config), SP_OK);
-    QCOMPARE(sp_get_config(port.get(), config), SP_OK);
-    int baud = 0, bits = 0, stop = 0;
     sp_xonxoff xon = SP_XONXOFF_INVALID;
-    sp_get_config_baudrate(config, &baud);
-    sp_get_config_bits(config, &bits);
-    sp_get_config_stopbits(config, &stop);
-    sp_get_config_xon_xoff(config, &xon);
-    sp_free_config(config);
-    QCOMPARE(baud, 9600);
-    QCOMPARE(bits, 8);
-    QCOMPARE(stop, 1);
+    const std::optional<LineSettings> got = settingsOf(port.get(), &xon);
+    QVERIFY(got);
+    QCOMPARE(got->baud, 9600);
+    QCOMPARE(got->bits, 8);
+    QCOMPARE(got->stopBits, 1);
     QCOMPARE(xon, SP_XONXOFF_OUT);
 }
 
@@ -281,22 +370,153 @@ void TestVirtualPorts::configReachesThePort()
     QCOMPARE(bool(tio.c_cflag & CSTOPB), stopBits == 2);
 
     // And libserialport reads the same settings back from the port.
-    sp_port_config *readBack = nullptr;
-    QCOMPARE(sp_new_config(&readBack), SP_OK);
-    QCOMPARE(sp_get_config(port.get(), readBack), SP_OK);
-    int gotBaud = 0, gotBits = 0, gotStop = 0;
-    sp_parity gotParity = SP_PARITY_INVALID;
-    sp_get_config_baudrate(readBack, &gotBaud);
-    sp_get_config_bits(readBack, &gotBits);
-    sp_get_config_parity(readBack, &gotParity);
-    sp_get_config_stopbits(readBack, &gotStop);
-    sp_free_config(readBack);
-    QCOMPARE(gotBaud, baud);
-    QCOMPARE(gotBits, bits);
-    QCOMPARE(gotStop, stopBits);
-    // libserialport reports parity "none" only together with IGNPAR, which it never sets.
-    if (parity != SP_PARITY_NONE)
-        QCOMPARE(int(gotParity), parity);
+    const std::optional<LineSettings> got = settingsOf(port.get());
+    QVERIFY(got);
+    QCOMPARE(got->baud, baud);
+    QCOMPARE(got->bits, bits);
+    QCOMPARE(got->stopBits, stopBits);
+    QCOMPARE(int(got->parity), parity);
+}
+
+// What differs between the settings of port i and `want`, empty when nothing: once as the
+// device end sees the line (termios), and through libserialport when the port is open.
+QString TestVirtualPorts::settingsMismatch(int i, sp_port *openPort, const LineSettings &want) const
+{
+    QStringList diffs;
+    auto differs = [&](const char *what, long long got, long long expected) {
+        if (got != expected)
+            diffs << QStringLiteral("%1 %2, want %3").arg(what).arg(got).arg(expected);
+    };
+    termios tio;
+    if (!m_ports->portTermios(i, &tio))
+        return QStringLiteral("no termios");
+    differs("termios speed", cfgetospeed(&tio), speedOfBaud(want.baud));
+    differs("termios CSIZE", tio.c_cflag & CSIZE, (want.bits - 5) * CS6);
+    differs("termios parity", tio.c_cflag & (PARENB | PARODD | CMSPAR), parityBits(want.parity));
+    differs("termios CSTOPB", tio.c_cflag & CSTOPB, want.stopBits == 2 ? CSTOPB : 0);
+    if (openPort != nullptr) {
+        // The program's own descriptor, read with the ioctl instead of tcgetattr.
+        int fd = -1;
+        termios own;
+        if (sp_get_port_handle(openPort, &fd) != SP_OK || ioctl(fd, TCGETS, &own) != 0)
+            return QStringLiteral("no TCGETS");
+        differs("TCGETS frame", own.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR),
+                tio.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR));
+        const std::optional<LineSettings> got = settingsOf(openPort);
+        if (!got)
+            return QStringLiteral("sp_get_config failed: ") + lastSpError();
+        differs("baud", got->baud, want.baud);
+        differs("bits", got->bits, want.bits);
+        differs("parity", got->parity, want.parity);
+        differs("stop bits", got->stopBits, want.stopBits);
+    }
+    return diffs.join(QStringLiteral("; "));
+}
+
+void TestVirtualPorts::configSequences_data()
+{
+    // Steps: "open", "close", "config <baud> <frame>" (sp_set_config with all four settings,
+    // as the program applies them), "bits n", "parity L", "stop n", "baud n" (libserialport's
+    // single setters). After every step the port must show exactly what was set last: the
+    // termios also while closed (a UART keeps its settings), libserialport while open.
+    QTest::addColumn<QStringList>("steps");
+
+    const auto steps = [](const char *text) {
+        return QString::fromLatin1(text).split(u',', Qt::SkipEmptyParts);
+    };
+    QTest::newRow("reopen after 7 data bits")
+        << steps("open,config 9600 7N1,close,open,config 9600 7N1,close,open");
+    QTest::newRow("reopen after parity")
+        << steps("open,config 9600 8E1,close,open,close,open,config 115200 8O1,close,open");
+    QTest::newRow("8E1 on a fresh port") << steps("open,config 9600 8E1");
+    QTest::newRow("same parity config twice")
+        << steps("open,config 19200 7E2,config 19200 7E2,config 19200 7E2");
+    QTest::newRow("parity changes while open")
+        << steps("open,config 9600 8N1,config 9600 8E1,config 9600 8O1,config 9600 8N1,"
+                 "config 9600 7O1");
+    QTest::newRow("every data bits and parity")
+        << steps("open,config 1200 5N1,config 1200 5O2,config 1200 6E1,config 1200 6N2,"
+                 "config 57600 7M1,config 57600 7S2,config 57600 8M2,config 57600 8S1,"
+                 "config 57600 8N1");
+    QTest::newRow("single setters")
+        << steps("open,parity E,bits 7,stop 2,baud 38400,parity O,parity E,bits 5,parity N,"
+                 "bits 8,stop 1,parity M,parity S,parity N");
+    QTest::newRow("settings survive closing")
+        << steps("open,config 460800 6O2,close,open,bits 7,close,open,parity E,close,open");
+    QTest::newRow("non-standard baud with parity")
+        << steps("open,config 250000 7E1,config 250000 7E1,close,open,parity O,"
+                 "config 9600 8N1,config 250000 5S2,close,open");
+}
+
+void TestVirtualPorts::configSequences()
+{
+    QFETCH(QStringList, steps);
+
+    sp_port *raw = nullptr;
+    QCOMPARE(sp_get_port_by_name(VirtualPorts::portName(1).toLocal8Bit().constData(), &raw), SP_OK);
+    PortPtr port(raw);
+    bool open = false;
+    LineSettings want;
+    // A fresh port is 9600 8N1; libserialport reads parity "none" only together with IGNPAR,
+    // which a fresh port lacks: its parity is unknown until one is set.
+    want.parity = SP_PARITY_INVALID;
+
+    for (const QString &step : steps) {
+        const QStringList words = step.split(u' ');
+        const QString &verb = words.first();
+        const QString arg = words.value(1);
+        bool argOk = true;
+        sp_return result = SP_ERR_ARG;
+        if (verb == QLatin1String("open")) {
+            result = sp_open(port.get(), SP_MODE_READ_WRITE);
+            open = result == SP_OK;
+        } else if (verb == QLatin1String("close")) {
+            result = sp_close(port.get());
+            open = false;
+        } else if (verb == QLatin1String("config")) {
+            want.baud = arg.toInt(&argOk);
+            argOk = argOk && parseFrame(words.value(2), &want);
+            sp_port_config *config = nullptr;
+            QCOMPARE(sp_new_config(&config), SP_OK);
+            result = sp_get_config(port.get(), config);
+            if (result == SP_OK) {
+                sp_set_config_baudrate(config, want.baud);
+                sp_set_config_bits(config, want.bits);
+                sp_set_config_parity(config, want.parity);
+                sp_set_config_stopbits(config, want.stopBits);
+                result = sp_set_config(port.get(), config);
+            }
+            sp_free_config(config);
+        } else if (verb == QLatin1String("bits")) {
+            want.bits = arg.toInt(&argOk);
+            result = sp_set_bits(port.get(), want.bits);
+        } else if (verb == QLatin1String("parity")) {
+            want.parity = arg.size() == 1 ? parityOfLetter(arg.at(0)) : SP_PARITY_INVALID;
+            argOk = want.parity != SP_PARITY_INVALID;
+            result = sp_set_parity(port.get(), want.parity);
+        } else if (verb == QLatin1String("stop")) {
+            want.stopBits = arg.toInt(&argOk);
+            result = sp_set_stopbits(port.get(), want.stopBits);
+        } else if (verb == QLatin1String("baud")) {
+            want.baud = arg.toInt(&argOk);
+            result = sp_set_baudrate(port.get(), want.baud);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step \"%1\"").arg(step)));
+        }
+        QVERIFY2(argOk, qPrintable(QStringLiteral("bad step \"%1\"").arg(step)));
+        QVERIFY2(result == SP_OK, qPrintable(QStringLiteral("%1: %2").arg(step, lastSpError())));
+        const QString mismatch = settingsMismatch(1, open ? port.get() : nullptr, want);
+        QVERIFY2(mismatch.isEmpty(),
+                 qPrintable(QStringLiteral("after %1: %2").arg(step, mismatch)));
+    }
+    // The port still carries bytes both ways at the last settings.
+    if (!open)
+        return;
+    QCOMPARE(sp_set_flowcontrol(port.get(), SP_FLOWCONTROL_NONE), SP_OK);
+    QCOMPARE(int(sp_blocking_write(port.get(), "out", 3, 1000)), 3);
+    QCOMPARE(m_ports->readPeer(1, 3, 1000), QByteArray("out"));
+    QVERIFY(m_ports->writePeer(1, "in"));
+    QCOMPARE(readFromPort(port.get(), 2), QByteArray("in"));
 }
 
 void TestVirtualPorts::bytesFromPeerAreReadUnchanged()

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "vl_lib/ui/dlg_mine.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class Com;
+class ItemRowDropdown;
+class ItemRowTextField;
+
+// The port settings dialog's content: port name, line settings and frame gap of one port
+// entry. It always edits an entry of its own: a new one when none is given (on the first
+// free system port), else the given one, which callers make an independent twin of the
+// live entry. Choices write into the entry at once; the frame gap is taken on "ok".
+class DlgComEdit : public DlgMine {
+    Q_OBJECT
+public:
+    explicit DlgComEdit(std::shared_ptr<Com> com = nullptr, QWidget *parent = nullptr);
+
+    static constexpr int kWidth = 300;
+    static constexpr int kHeight = 280;
+    static constexpr int kLabelWidth = 80;
+    static constexpr int kMinGapTime = 10;
+
+    // The entry being edited (the result).
+    std::shared_ptr<Com> com;
+
+    const QStringList &sysComList() const { return m_sysComList; }
+    const QStringList &baudChoices() const { return m_baudChoices; }
+    const QStringList &dataBitChoices() const { return m_dataBitChoices; }
+    const QStringList &stopBitChoices() const { return m_stopBitChoices; }
+    const QStringList &parityChoices() const { return m_parityChoices; }
+
+    ItemRowDropdown *portRow() const { return m_portRow; }
+    ItemRowDropdown *baudRow() const { return m_baudRow; }
+    ItemRowDropdown *dataBitsRow() const { return m_dataBitsRow; }
+    ItemRowDropdown *stopBitsRow() const { return m_stopBitsRow; }
+    ItemRowDropdown *parityRow() const { return m_parityRow; }
+    ItemRowTextField *gapTimeRow() const { return _ctrlGapTime; }
+
+protected:
+    // Stores the frame gap (below 10 becomes 10); never refuses.
+    std::optional<QString> _doCheck() override;
+
+private:
+    void buildView();
+    // Shows the entry's current values in the drop-downs.
+    void redraw();
+
+    QStringList m_sysComList;
+    QStringList m_baudChoices;
+    QStringList m_dataBitChoices;
+    QStringList m_stopBitChoices;
+    QStringList m_parityChoices;
+
+    ItemRowDropdown *m_portRow = nullptr;
+    ItemRowDropdown *m_baudRow = nullptr;
+    ItemRowDropdown *m_dataBitsRow = nullptr;
+    ItemRowDropdown *m_stopBitsRow = nullptr;
+    ItemRowDropdown *m_parityRow = nullptr;
+    ItemRowTextField *_ctrlGapTime = nullptr;
+};

@@ -1,0 +1,158 @@
+#include "ui/items/item_com_card.h"
+
+#include "ui/items/item_activity_light.h"
+#include "ui/items/item_icon_button.h"
+#include "vl_lib/com/com.h"
+#include "vl_lib/ui/item_card.h"
+#include "vl_lib/ui/item_mouse_region.h"
+#include "vl_lib/ui/m_color.h"
+#include "vl_lib/ui/m_styles.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// Sets a label's text only when it changed, so an unchanged card does no relayout.
+void setTextIfChanged(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+QLabel *textLabel(const MTextStyle &style, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    style.applyTo(label);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+MIcon icon(const char *name, const QColor &color)
+{
+    return {QString::fromLatin1(name), color, ItemComCard::kIconSize};
+}
+
+} // namespace
+
+ItemComCard::ItemComCard(std::shared_ptr<Com> com, ItemComCardActions actions, QWidget *parent)
+    : QWidget(parent), m_com(std::move(com)), m_actions(std::move(actions))
+{
+    auto *content = new QWidget();
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(firstRow());
+    auto *divider = new QFrame(content);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                               .arg(MStyles::cssColor(MColor::bordLight())));
+    column->addWidget(divider);
+    column->addWidget(counterRow());
+
+    ItemCardOptions options;
+    options.radius = 4;
+    options.padding = QMargins(10, 4, 4, 4);
+    m_card = new ItemCard(content, options);
+    m_region = new ItemMouseRegion(m_card, [this] {
+        if (m_actions.onTap)
+            m_actions.onTap();
+    });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_region);
+    refresh();
+}
+
+QWidget *ItemComCard::firstRow()
+{
+    auto *row = new QWidget();
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    m_name = textLabel(MStyles::textStylePrimary(MColor::fontMain(), 14, 700), row);
+    m_parameters = textLabel(MStyles::textStylePrimary(), row);
+    // The summary takes the free width and yields first when the pane is narrow.
+    m_parameters->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_setup = new ItemIconBtn({}, {}, kButtonSize, kButtonSize, {}, row);
+    m_connect = new ItemIconBtn(
+        {},
+        [this] {
+            if (m_actions.onConnect)
+                m_actions.onConnect();
+        },
+        kButtonSize, kButtonSize, {}, row);
+    layout->addWidget(m_name);
+    layout->addWidget(m_parameters, 1);
+    layout->addWidget(m_setup);
+    layout->addWidget(m_connect);
+    return row;
+}
+
+QWidget *ItemComCard::counterRow()
+{
+    auto *row = new QWidget();
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    m_recvLight = new ItemActivityLight(QStringLiteral("R"), QStringLiteral("接收计数"), row);
+    m_sendLight = new ItemActivityLight(QStringLiteral("T"), QStringLiteral("发送计数"), row);
+    m_recvCount = textLabel(MStyles::textStylePrimary(), row);
+    m_sendCount = textLabel(MStyles::textStylePrimary(), row);
+    // The two counts share the free width half and half.
+    for (QLabel *count : {m_recvCount, m_sendCount})
+        count->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_clean = new ItemIconBtn(
+        {},
+        [this] {
+            if (m_actions.onClean)
+                m_actions.onClean();
+        },
+        kButtonSize, kButtonSize, QStringLiteral("清零"), row);
+    layout->addWidget(m_recvLight);
+    layout->addWidget(m_recvCount, 1);
+    layout->addWidget(m_sendLight);
+    layout->addWidget(m_sendCount, 1);
+    layout->addWidget(m_clean);
+    return row;
+}
+
+void ItemComCard::refresh()
+{
+    setTextIfChanged(m_name, m_com->com());
+    setTextIfChanged(m_parameters, m_com->getParameters());
+    applyConnected(m_com->isConnected());
+    m_recvLight->setLit(m_com->recvActive > 0);
+    m_sendLight->setLit(m_com->sendActive > 0);
+    setTextIfChanged(m_recvCount, QString::number(m_com->comState.recvCount));
+    setTextIfChanged(m_sendCount, QString::number(m_com->comState.sendCount));
+}
+
+void ItemComCard::applyConnected(bool connected)
+{
+    if (m_shownConnected == connected)
+        return;
+    m_shownConnected = connected;
+    const QColor grey = QColor::fromRgba(MColor::kGrey);
+    if (connected) {
+        // An open port cannot be edited: grey, inert, no tooltip.
+        m_setup->setIcon(icon("assets/setup_com.svg", grey));
+        m_setup->setOnTap({});
+        m_setup->setToolTipMsg({});
+        m_connect->setIcon(icon("assets/connect.svg", MColor::success()));
+        m_connect->setToolTipMsg(QStringLiteral("断开"));
+        m_clean->setIcon(icon("assets/clean.svg", grey));
+    } else {
+        m_setup->setIcon(icon("assets/setup_com.svg", MColor::main()));
+        m_setup->setOnTap([this] {
+            if (m_actions.onSetup)
+                m_actions.onSetup();
+        });
+        m_setup->setToolTipMsg(QStringLiteral("设置"));
+        m_connect->setIcon(icon("assets/disconnect.svg", MColor::error()));
+        m_connect->setToolTipMsg(QStringLiteral("连接"));
+        m_clean->setIcon(icon("assets/clean.svg", MColor::main()));
+    }
+}

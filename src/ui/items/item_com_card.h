@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Com;
+class ItemActivityLight;
+class ItemCard;
+class ItemIconBtn;
+class ItemMouseRegion;
+class QLabel;
+
+// What a port card asks its panel to do.
+struct ItemComCardActions {
+    std::function<void()> onTap;     // anywhere outside the buttons
+    std::function<void()> onSetup;   // settings (offered only while the port is closed)
+    std::function<void()> onConnect; // open or close the port
+    std::function<void()> onClean;   // clear the counters
+};
+
+// One port entry's card in the port list: name and line settings with the settings and
+// connect buttons, then the receive and send lights and counters with the clear button.
+// refresh() brings texts, icons, tooltips and lights up to date with the entry in place,
+// so a busy port costs no rebuild.
+class ItemComCard : public QWidget {
+    Q_OBJECT
+public:
+    ItemComCard(std::shared_ptr<Com> com, ItemComCardActions actions, QWidget *parent = nullptr);
+
+    static constexpr int kButtonSize = 34;
+    static constexpr int kIconSize = 22;
+
+    void refresh();
+
+    const std::shared_ptr<Com> &com() const { return m_com; }
+    ItemMouseRegion *region() const { return m_region; }
+    ItemCard *card() const { return m_card; }
+    QLabel *nameLabel() const { return m_name; }
+    QLabel *parametersLabel() const { return m_parameters; }
+    ItemIconBtn *setupButton() const { return m_setup; }
+    ItemIconBtn *connectButton() const { return m_connect; }
+    ItemIconBtn *cleanButton() const { return m_clean; }
+    ItemActivityLight *recvLight() const { return m_recvLight; }
+    ItemActivityLight *sendLight() const { return m_sendLight; }
+    QLabel *recvCountLabel() const { return m_recvCount; }
+    QLabel *sendCountLabel() const { return m_sendCount; }
+
+private:
+    QWidget *firstRow();
+    QWidget *counterRow();
+    void applyConnected(bool connected);
+
+    std::shared_ptr<Com> m_com;
+    ItemComCardActions m_actions;
+    // The open/closed state the buttons show; none before the first refresh.
+    std::optional<bool> m_shownConnected;
+
+    ItemMouseRegion *m_region = nullptr;
+    ItemCard *m_card = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_parameters = nullptr;
+    ItemIconBtn *m_setup = nullptr;
+    ItemIconBtn *m_connect = nullptr;
+    ItemIconBtn *m_clean = nullptr;
+    ItemActivityLight *m_recvLight = nullptr;
+    ItemActivityLight *m_sendLight = nullptr;
+    QLabel *m_recvCount = nullptr;
+    QLabel *m_sendCount = nullptr;
+};

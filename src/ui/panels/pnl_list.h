@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class Com;
+class ItemComCard;
+class QScrollArea;
+class QVBoxLayout;
+
+// The port list panel: one card per port entry, in list order, in a vertical scroll list.
+// It keeps no data of its own and shows the entries as they are. update_list arrives on
+// every frame and send of every port, so refreshes are coalesced (at most one per
+// kRefreshMs) and cards are updated in place while the entries stay the same; the cards
+// are made anew only when entries were added, removed or reordered.
+class PnlList : public QWidget {
+    Q_OBJECT
+public:
+    explicit PnlList(QWidget *parent = nullptr);
+
+    static constexpr int kRefreshMs = 16;
+
+    // Brings the cards up to date with the port list at once.
+    void refresh();
+
+    const QList<ItemComCard *> &cards() const { return m_cards; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+
+    // The card actions.
+    void doTap(const std::shared_ptr<Com> &com);
+    void doConnect(const std::shared_ptr<Com> &com);
+    void doSetup(const std::shared_ptr<Com> &com);
+    void doClean(const std::shared_ptr<Com> &com);
+
+signals:
+    // After every refresh, in place or rebuilt.
+    void refreshed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool sameEntries() const;
+    void rebuild();
+    void afterConnect(const std::shared_ptr<Com> &com);
+    void askDelete(const std::shared_ptr<Com> &com, const QString &name);
+    void doDelete(const std::shared_ptr<Com> &com);
+
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    QList<ItemComCard *> m_cards;
+    QTimer m_refreshTimer;
+};
