@@ -1,9 +1,8 @@
 // The terminal's auto-reply button: its look by state, switching auto-reply off after a
 // confirmation, and choosing a list with no list yet, with lists, and through "管理".
 
-#include "support/dialog_driver.h"
 #include "support/test_files.h"
-#include "support/widget_input.h"
+#include "support/ui_steps.h"
 #include "ui/dialogs/dlg_autorpl_list.h"
 #include "ui/dialogs/dlg_autorpl_manager.h"
 #include "ui/dialogs/dlg_autorpl_select.h"
@@ -26,8 +25,7 @@
 
 #include <memory>
 
-using namespace DialogDriver;
-using namespace WidgetInput;
+using namespace UiSteps;
 
 namespace {
 
@@ -68,7 +66,7 @@ private slots:
     void unknownNameFromSelectorSwitchesOff();
 
 private:
-    DialogOverlay *top(int count) { return waitFor(m_window.get(), count); }
+    DialogOverlay *top(int count) { return waitForDialog(m_window.get(), count); }
     void tap() { QTest::mouseClick(m_button->button(), Qt::LeftButton); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -188,11 +186,11 @@ void TestAutoReplyButton::withListsChoosesOne()
     DialogOverlay *selector = top(1);
     QVERIFY(selector);
     QCOMPARE(selector->title(), QStringLiteral("选择自动应答"));
-    QCOMPARE(labelsOf(selector), (QStringList{"管理", "确定", "取消"}));
+    QCOMPARE(buttonLabels(selector), (QStringList{"管理", "确定", "取消"}));
     auto *select = bodyOf<DlgAutorplSelect>(selector);
     QVERIFY(select);
     QCOMPARE(select->selected(), QStringLiteral("first"));
-    QVERIFY(chooseItem(select->dropdown(), 1));
+    QVERIFY(choose(select->dropdown(), QStringLiteral("second")));
     QTRY_COMPARE(select->selected(), QStringLiteral("second"));
     press(selector, QStringLiteral("ok"));
     QTRY_VERIFY(m_com->autoReplyEnable);
@@ -243,7 +241,7 @@ void TestAutoReplyButton::manageOpensManagerThenSelectorAgain()
     DialogOverlay *manager = top(1);
     QVERIFY(bodyOf<DlgAutorplManager>(manager));
     QCOMPARE(manager->title(), QStringLiteral("自动应答管理"));
-    QCOMPARE(labelsOf(manager), (QStringList{"确定", "取消"}));
+    QCOMPARE(buttonLabels(manager), (QStringList{"确定", "取消"}));
     // Add a list in the manager; the selector offers it afterwards.
     QTest::mouseClick(bodyOf<DlgAutorplManager>(manager)->addButton(), Qt::LeftButton);
     auto *editor = bodyOf<DlgAutorplList>(top(2));
@@ -257,10 +255,10 @@ void TestAutoReplyButton::manageOpensManagerThenSelectorAgain()
     QTRY_VERIFY(bodyOf<DlgAutorplSelect>(top(1)));
     DialogOverlay *selector = top(1);
     QCOMPARE(selector->title(), QStringLiteral("选择自动应答"));
-    QCOMPARE(labelsOf(selector), (QStringList{"确定", "取消"}));
+    QCOMPARE(buttonLabels(selector), (QStringList{"确定", "取消"}));
     auto *select = bodyOf<DlgAutorplSelect>(selector);
     QCOMPARE(select->dropdown()->items(), (QStringList{"a", "new"}));
-    QVERIFY(chooseItem(select->dropdown(), 1));
+    QVERIFY(choose(select->dropdown(), QStringLiteral("new")));
     QTRY_COMPARE(select->selected(), QStringLiteral("new"));
     press(selector, QStringLiteral("ok"));
     QTRY_VERIFY(m_com->autoReplyEnable);
@@ -280,11 +278,11 @@ void TestAutoReplyButton::noListAlertsThenOffersManager()
     QTRY_VERIFY(bodyOf<DlgAutorplManager>(top(1)));
     DialogOverlay *manager = top(1);
     QCOMPARE(manager->title(), QString());
-    QCOMPARE(labelsOf(manager), (QStringList{"确定", "取消"}));
+    QCOMPARE(buttonLabels(manager), (QStringList{"确定", "取消"}));
     addList(QStringLiteral("made"));
     press(manager, QStringLiteral("ok"));
     QTRY_VERIFY(bodyOf<DlgAutorplSelect>(top(1)));
-    QCOMPARE(labelsOf(top(1)), (QStringList{"管理", "确定", "取消"}));
+    QCOMPARE(buttonLabels(top(1)), (QStringList{"管理", "确定", "取消"}));
     press(top(1), QStringLiteral("ok"));
     QTRY_VERIFY(m_com->autoReplyEnable);
     QCOMPARE(m_com->autoReplyName(), QStringLiteral("made"));

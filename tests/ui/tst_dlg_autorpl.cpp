@@ -2,10 +2,9 @@
 // and deleting lists through the dialogs, what is stored in autoReply.jsn, and the
 // selector's initial value.
 
-#include "support/dialog_driver.h"
 #include "support/log_capture.h"
 #include "support/test_files.h"
-#include "support/widget_input.h"
+#include "support/ui_steps.h"
 #include "ui/dialogs/dlg_autorpl_item.h"
 #include "ui/dialogs/dlg_autorpl_list.h"
 #include "ui/dialogs/dlg_autorpl_manager.h"
@@ -30,8 +29,7 @@
 
 #include <memory>
 
-using namespace DialogDriver;
-using namespace WidgetInput;
+using namespace UiSteps;
 
 namespace {
 
@@ -97,7 +95,7 @@ private:
     DlgAutorplManager *openManager();
     DlgAutorplList *openList(DlgAutorplManager *manager, int index);
     DlgAutorplItem *addRule(DlgAutorplList *editor, const QString &recv, const QString &send);
-    DialogOverlay *top(int count) { return waitFor(m_window.get(), count); }
+    DialogOverlay *top(int count) { return waitForDialog(m_window.get(), count); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QWidget> m_window;
@@ -173,7 +171,7 @@ void TestDlgAutorpl::createListWithRules()
     DlgAutorplList *editor = openList(manager, -1);
     QVERIFY(editor);
     // A new list: empty name, no rules, no "删除".
-    QCOMPARE(labelsOf(top(2)), (QStringList{"确定", "取消"}));
+    QCOMPARE(buttonLabels(top(2)), (QStringList{"确定", "取消"}));
     QCOMPARE(editor->nameRow()->text(), QString());
     QVERIFY(editor->cards().isEmpty());
 
@@ -265,7 +263,7 @@ void TestDlgAutorpl::renameAndEditInPlace()
     const std::shared_ptr<AutoReplyList> heldByPort = stored;
     DlgAutorplList *editor = openList(openManager(), 0);
     QVERIFY(editor);
-    QCOMPARE(labelsOf(top(2)), (QStringList{"删除", "确定", "取消"}));
+    QCOMPARE(buttonLabels(top(2)), (QStringList{"删除", "确定", "取消"}));
     QCOMPARE(editor->nameRow()->text(), QStringLiteral("old"));
     // The editor works on a deep copy.
     QVERIFY(editor->list() != stored);
@@ -307,7 +305,7 @@ void TestDlgAutorpl::deletingEveryRuleKeepsStoredRules()
         QTest::mouseClick(editor->cards().first(), Qt::LeftButton);
         DialogOverlay *ruleDialog = top(3);
         QVERIFY(bodyOf<DlgAutorplItem>(ruleDialog));
-        QCOMPARE(labelsOf(ruleDialog), (QStringList{"删除", "确定", "取消"}));
+        QCOMPARE(buttonLabels(ruleDialog), (QStringList{"删除", "确定", "取消"}));
         press(ruleDialog, QStringLiteral("delete"));
         DialogOverlay *confirm = top(3);
         QCOMPARE(messageOf(confirm), QStringLiteral("确定删除自动应答吗?"));
@@ -531,7 +529,7 @@ void TestDlgAutorpl::selectorChoosing()
                                     result = select->selected();
                             });
     QVERIFY(top(1));
-    QVERIFY(chooseItem(select->dropdown(), 2));
+    QVERIFY(choose(select->dropdown(), QStringLiteral("c")));
     QTRY_COMPARE(select->selected(), QStringLiteral("c"));
     press(top(1), QStringLiteral("ok"));
     QTRY_COMPARE(result, QStringLiteral("c"));

@@ -1,7 +1,7 @@
 // The control kit's controls: drop-down list, tab view, buttons, mouse region, draggable
 // area, input rows and tinted icons.
 
-#include "support/widget_input.h"
+#include "support/ui_steps.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/item_draggable_area.h"
 #include "vl_lib/ui/item_dropdown_button.h"
@@ -22,7 +22,7 @@
 
 Q_DECLARE_METATYPE(QList<int>)
 
-using WidgetInput::hover;
+using UiSteps::hover;
 
 namespace {
 
