@@ -6,6 +6,7 @@
 #include "ui/main_split_view.h"
 #include "ui/panels/pnl_header.h"
 #include "ui/panels/pnl_list.h"
+#include "ui/panels/pnl_right.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/error_capture.h"
@@ -51,9 +52,7 @@ PageMain::PageMain(QWidget *parent) : QWidget(parent)
     column->addWidget(m_titleArea);
 
     m_listPane = new PnlList();
-    // Placeholder until the terminal tabs panel takes the pane.
-    m_rightPane = new QWidget();
-    m_rightPane->setObjectName(QStringLiteral("pnlRightPlaceholder"));
+    m_rightPane = new PnlRight();
     m_leftCard = paneCard(m_listPane, kLeftMin);
     m_rightCard = paneCard(m_rightPane, kRightMin);
     _ctrlMainSplitView = new MainSplitView(m_leftCard, m_rightCard, kLeftStart, this);

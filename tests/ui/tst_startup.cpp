@@ -124,8 +124,8 @@ void TstStartup::widgetEventExceptionIsToolkitError()
     QCOMPARE(log.lines().size(), 1);
     const QStringList lines = log.withTag("exception");
     QCOMPARE(lines.size(), 1);
-    const auto json =
-        nlohmann::ordered_json::parse(lines[0].mid(QString("[error]exception::").size()).toStdString());
+    const auto json = nlohmann::ordered_json::parse(
+        lines[0].mid(QString("[error]exception::").size()).toStdString());
     QCOMPARE(json["exception"].get<std::string>(), std::string("view failed"));
     QVERIFY(json["stackTrace"].get<std::string>().find("mousePressEvent") != std::string::npos);
     // The program carries on: the widget still takes events.

@@ -56,6 +56,11 @@ ItemIconBtn::ItemIconBtn(const MIcon &icon, std::function<void()> onTap, int wid
     setToolTipMsg(toolTipMsg);
 }
 
+MIcon ItemIconBtn::toggleIcon(const QString &name, bool on, int size)
+{
+    return MIcon{name, on ? MColor::main() : QColor::fromRgba(MColor::kGrey), size};
+}
+
 void ItemIconBtn::applyRegion()
 {
     const bool active = bool(m_onTap);

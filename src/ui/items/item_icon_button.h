@@ -18,6 +18,9 @@ public:
     ItemIconBtn(const MIcon &icon, std::function<void()> onTap, int width, int height,
                 const QString &toolTipMsg = {}, QWidget *parent = nullptr);
 
+    // An option's icon: main colour while on, grey while off.
+    static MIcon toggleIcon(const QString &name, bool on, int size = 22);
+
     // For a rebuild.
     void setIcon(const MIcon &icon);
     void setOnTap(std::function<void()> onTap);

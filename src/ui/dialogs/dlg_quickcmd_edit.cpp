@@ -1,0 +1,72 @@
+#include "ui/dialogs/dlg_quickcmd_edit.h"
+
+#include "ui/items/item_icon_button.h"
+#include "vl_lib/ui/item_row_text_field.h"
+#include "vl_lib/ui/m_color.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+DlgQuickCmdEdit::DlgQuickCmdEdit(const QString &name, const QString &sendStr, bool isHex,
+                                 bool addReturn, QWidget *parent)
+    : DlgMine(parent), name(name), sendStr(sendStr), isHex(isHex), addReturn(addReturn)
+{
+    setObjectName(QStringLiteral("dlgQuickCmdEdit"));
+    setFixedSize(500, 150);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    ItemRowTextFieldOptions rowOptions;
+    rowOptions.labelWidth = 80;
+    m_name = new ItemRowTextField(name, QStringLiteral("名称:"), rowOptions, this);
+    m_send = new ItemRowTextField(sendStr, QStringLiteral("发送数据:"), rowOptions, this);
+    column->addWidget(m_name);
+    column->addSpacing(5);
+    column->addWidget(m_send);
+    column->addSpacing(5);
+
+    auto *toggles = new QHBoxLayout();
+    toggles->setSpacing(4);
+    toggles->addSpacing(80);
+    m_hex = new ItemIconBtn(
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), isHex), [this] { toggleHex(); },
+        32, 32);
+    m_return = new ItemIconBtn(
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/return.svg"), addReturn),
+        [this] { toggleReturn(); }, 32, 32);
+    toggles->addWidget(m_hex);
+    toggles->addWidget(m_return);
+    toggles->addStretch(1);
+    column->addLayout(toggles);
+    column->addStretch(1);
+}
+
+void DlgQuickCmdEdit::rebuild()
+{
+    m_hex->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), isHex));
+    m_return->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/return.svg"), addReturn));
+}
+
+void DlgQuickCmdEdit::toggleHex()
+{
+    // The data are not converted.
+    isHex = !isHex;
+    rebuild();
+}
+
+void DlgQuickCmdEdit::toggleReturn()
+{
+    addReturn = !addReturn;
+    rebuild();
+}
+
+std::optional<QString> DlgQuickCmdEdit::_doCheck()
+{
+    if (m_send->text().isEmpty())
+        return QStringLiteral("请输入发送数据!");
+    if (m_name->text().isEmpty())
+        return QStringLiteral("请输入名称!");
+    name = m_name->text();
+    sendStr = m_send->text();
+    return std::nullopt;
+}

@@ -1,0 +1,285 @@
+#include "ui/items/item_recv_view.h"
+
+#include "ui/my_text_controller.h"
+#include "vl_lib/ui/m_color.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace {
+
+// Received bytes are shown one character per byte; characters without a glyph of their own
+// (control characters, the soft hyphen) take their cell as a blank or a dash, so that every
+// character keeps its column.
+QString printable(QStringView text)
+{
+    QString out = text.toString();
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            c = u' ';
+        else if (u == 0xad)
+            c = u'-';
+    }
+    return out;
+}
+
+bool isWordChar(QChar c)
+{
+    return !c.isSpace() && c.unicode() >= 0x20;
+}
+
+} // namespace
+
+ItemRecvView::ItemRecvView(MyTextControll *controller, QWidget *parent)
+    : QAbstractScrollArea(parent), m_ctrl(controller)
+{
+    setObjectName(QStringLiteral("recvView"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::ClickFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setCursor(Qt::IBeamCursor);
+
+    m_font = QFont(QStringLiteral("DejaVu Sans Mono"));
+    m_font.setStyleHint(QFont::Monospace);
+    m_font.setFixedPitch(true);
+    m_font.setKerning(false);
+    m_font.setPixelSize(kFontSize);
+    const QFontMetricsF metrics(m_font);
+    m_charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+    m_rowHeight = qCeil(metrics.height());
+    m_ascent = qCeil(metrics.ascent());
+    verticalScrollBar()->setSingleStep(1);
+    relayout();
+}
+
+int ItemRecvView::charWidthPx() const
+{
+    return qRound(m_charWidth);
+}
+
+int ItemRecvView::visibleRows() const
+{
+    return std::max(1, (viewport()->height() - kPadding) / m_rowHeight);
+}
+
+void ItemRecvView::updateRange()
+{
+    const qint64 rows = m_ctrl->lines().rowCount();
+    QScrollBar *bar = verticalScrollBar();
+    bar->setPageStep(visibleRows());
+    bar->setRange(0, int(std::max<qint64>(0, rows - visibleRows())));
+}
+
+void ItemRecvView::relayout()
+{
+    RecvLines &lines = m_ctrl->lines();
+    const qint64 topOffset = lines.row(verticalScrollBar()->value()).start;
+    const int cols = int((viewport()->width() - 2 * kPadding) / m_charWidth);
+    lines.setColumns(std::max(cols, 1));
+    updateRange();
+    if (m_followEnd)
+        scrollToEnd();
+    else
+        verticalScrollBar()->setValue(int(lines.rowOf(topOffset)));
+    viewport()->update();
+}
+
+void ItemRecvView::textChanged()
+{
+    updateRange();
+    if (m_followEnd)
+        scrollToEnd();
+    viewport()->update();
+}
+
+void ItemRecvView::scrollToEnd()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+bool ItemRecvView::isAtEnd() const
+{
+    return verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+}
+
+qint64 ItemRecvView::rowOfOffset(qsizetype offset) const
+{
+    return m_ctrl->lines().rowOf(m_ctrl->toAbsolute(offset));
+}
+
+void ItemRecvView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void ItemRecvView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void ItemRecvView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), Qt::white);
+    painter.setFont(m_font);
+    const qint64 top = verticalScrollBar()->value();
+    const qint64 rows = m_ctrl->lines().rowCount();
+    const int onScreen = viewport()->height() / m_rowHeight + 1;
+    m_lastPaintedRows = 0;
+    for (int i = 0; i < onScreen && top + i < rows; ++i) {
+        paintRow(painter, top + i, kPadding + i * m_rowHeight);
+        ++m_lastPaintedRows;
+    }
+}
+
+void ItemRecvView::paintRow(QPainter &painter, qint64 row, int y)
+{
+    const RecvLines::Row r = m_ctrl->lines().row(row);
+    const qsizetype start = m_ctrl->toLocal(r.start);
+    const qsizetype end = m_ctrl->toLocal(r.end);
+    auto xOf = [&](qsizetype at) { return kPadding + qreal(at - start) * m_charWidth; };
+
+    const qsizetype selFrom = std::min(m_ctrl->selectionBase(), m_ctrl->selectionExtent());
+    const qsizetype selTo = std::max(m_ctrl->selectionBase(), m_ctrl->selectionExtent());
+    if (selFrom < selTo && selFrom <= end && selTo > start) {
+        // A selected line end shows as one cell more.
+        const qsizetype to = std::min(selTo, end + 1);
+        painter.fillRect(QRectF(xOf(std::max(selFrom, start)), y,
+                                xOf(to) - xOf(std::max(selFrom, start)), m_rowHeight),
+                         QColor(0xB3, 0xD7, 0xFF));
+    }
+
+    const QString cells = printable(QStringView(m_ctrl->text()).mid(start, end - start));
+    auto draw = [&](qsizetype from, qsizetype to, const QColor &color) {
+        if (to <= from)
+            return;
+        painter.setPen(color);
+        painter.drawText(QPointF(xOf(from), y + m_ascent), cells.mid(from - start, to - from));
+    };
+    const QColor base = MColor::fontMain();
+    qsizetype pos = start;
+    const auto [first, last] = m_ctrl->matchesIn(start, end);
+    for (qsizetype i = first; i < last; ++i) {
+        const qsizetype ms = std::max(m_ctrl->matchStart(i), pos);
+        const qsizetype me = std::min(m_ctrl->matchStart(i) + m_ctrl->matchLength(), end);
+        draw(pos, ms, base);
+        draw(ms, me, QColor::fromRgba(m_ctrl->matchColor(i)));
+        pos = std::max(pos, me);
+    }
+    draw(pos, end, base);
+}
+
+qsizetype ItemRecvView::offsetAt(const QPoint &pos) const
+{
+    const RecvLines &lines = m_ctrl->lines();
+    const qint64 row =
+        verticalScrollBar()->value() + qFloor(qreal(pos.y() - kPadding) / m_rowHeight);
+    const RecvLines::Row r = lines.row(std::clamp<qint64>(row, 0, lines.rowCount() - 1));
+    const qint64 col =
+        std::clamp<qint64>(qRound((pos.x() - kPadding) / m_charWidth), 0, r.end - r.start);
+    return m_ctrl->toLocal(r.start + col);
+}
+
+void ItemRecvView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    const qsizetype at = offsetAt(event->position().toPoint());
+    if (event->modifiers() & Qt::ShiftModifier)
+        m_ctrl->setSelection(m_ctrl->selectionBase(), at);
+    else
+        m_ctrl->setCursor(at);
+    m_selecting = true;
+    viewport()->update();
+}
+
+void ItemRecvView::dragTo(const QPoint &pos)
+{
+    // Dragging past the top or bottom edge scrolls on by one row per move.
+    QScrollBar *bar = verticalScrollBar();
+    if (pos.y() < 0)
+        bar->setValue(bar->value() - 1);
+    else if (pos.y() > viewport()->height())
+        bar->setValue(bar->value() + 1);
+    const QPoint inside(pos.x(), std::clamp(pos.y(), 0, viewport()->height() - 1));
+    m_ctrl->setSelection(m_ctrl->selectionBase(), offsetAt(inside));
+    viewport()->update();
+}
+
+void ItemRecvView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_selecting && (event->buttons() & Qt::LeftButton))
+        dragTo(event->position().toPoint());
+}
+
+void ItemRecvView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_selecting = false;
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void ItemRecvView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QString &text = m_ctrl->text();
+    qsizetype from = offsetAt(event->position().toPoint());
+    qsizetype to = from;
+    while (from > 0 && isWordChar(text.at(from - 1)))
+        --from;
+    while (to < text.size() && isWordChar(text.at(to)))
+        ++to;
+    m_ctrl->setSelection(from, to);
+    viewport()->update();
+}
+
+void ItemRecvView::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy) {
+        copy();
+    } else if (event == QKeySequence::SelectAll) {
+        selectAll();
+    } else if (event->key() == Qt::Key_Home && (event->modifiers() & Qt::ControlModifier)) {
+        verticalScrollBar()->setValue(0);
+    } else if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier)) {
+        scrollToEnd();
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void ItemRecvView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Shown without a nested event loop; it deletes itself when closed.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *copyAction = menu->addAction(QStringLiteral("复制"), this, [this] { copy(); });
+    copyAction->setEnabled(m_ctrl->hasSelection());
+    menu->addAction(QStringLiteral("全选"), this, [this] { selectAll(); });
+    menu->popup(event->globalPos());
+}
+
+void ItemRecvView::copy() const
+{
+    if (m_ctrl->hasSelection())
+        QApplication::clipboard()->setText(m_ctrl->selectedText());
+}
+
+void ItemRecvView::selectAll()
+{
+    m_ctrl->setSelection(0, m_ctrl->text().size());
+    viewport()->update();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QFont>
+
+class MyTextControll;
+
+// The read-only receive view. It draws the controller's text in a monospace font, each
+// line wrapped into rows of as many characters as fit the width, and lays out and paints
+// only the rows on screen, so half a million characters on one line cost no more than a
+// screenful. Matches of the controller's search are coloured, the current one in its own
+// colour. The text can be selected with the mouse and copied (Ctrl+C, context menu);
+// Ctrl+A selects everything. The scroll position counts rows.
+class ItemRecvView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit ItemRecvView(MyTextControll *controller, QWidget *parent = nullptr);
+
+    static constexpr int kFontSize = 13;
+    static constexpr int kPadding = 6;
+
+    // The controller's text changed: new rows, the scroll range, a repaint. With followEnd
+    // the view stays at its end.
+    void textChanged();
+    // Keep the end in view when the text grows or the width changes.
+    void setFollowEnd(bool follow) { m_followEnd = follow; }
+
+    void scrollToEnd();
+    bool isAtEnd() const;
+    qint64 rowOfOffset(qsizetype offset) const;
+    int visibleRows() const;
+    int charWidthPx() const;
+    int rowHeight() const { return m_rowHeight; }
+    // The offset in the text under a point of the viewport.
+    qsizetype offsetAt(const QPoint &pos) const;
+
+    bool isSelecting() const { return m_selecting; }
+
+    void copy() const;
+    void selectAll();
+
+    // Painting work of the last paint: rows drawn (for tests and the bench).
+    int lastPaintedRows() const { return m_lastPaintedRows; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void relayout();
+    void updateRange();
+    void paintRow(QPainter &painter, qint64 row, int y);
+    void dragTo(const QPoint &pos);
+
+    MyTextControll *m_ctrl;
+    QFont m_font;
+    qreal m_charWidth = 8;
+    int m_rowHeight = 16;
+    int m_ascent = 12;
+    bool m_followEnd = true;
+    bool m_selecting = false;
+    int m_lastPaintedRows = 0;
+};

@@ -1,0 +1,363 @@
+#include "ui/panels/pnl_com.h"
+
+#include "ui/dialogs/dlg_com_save.h"
+#include "ui/items/item_icon_button.h"
+#include "ui/items/item_recv_view.h"
+#include "ui/items/item_search_bar.h"
+#include "ui/panels/pnl_com_send.h"
+#include "ui/panels/pnl_quick_buttons.h"
+#include "vl_lib/com/com.h"
+#include "vl_lib/com/m_config.h"
+#include "vl_lib/error_capture.h"
+#include "vl_lib/m_event.h"
+#include "vl_lib/mlog.h"
+#include "vl_lib/ui/m_color.h"
+#include "vl_lib/ui/m_styles.h"
+#include "vl_lib/ui/show_dialog.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ToolSpec {
+    const char *icon;
+    const char *label;
+};
+
+// Icon and label of each toolbar entry, in PnlCom::Tool order.
+constexpr ToolSpec kTools[PnlCom::toolCount] = {
+    {"assets/hex.svg", "16进制"},
+    {"assets/time-ontime.svg", "时间戳"},
+    {"assets/show_send.svg", "显示发送内容"},
+    {"assets/screen.svg", "窗口显示"},
+    {"assets/save.svg", "保存"},
+    {"assets/down.svg", "滚动显示"},
+    {"assets/search.svg", "搜索"},
+    {"assets/app_clean.svg", "清除"},
+};
+
+QFrame *divider()
+{
+    auto *line = new QFrame();
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;")
+                            .arg(MStyles::cssColor(QColor::fromRgba(MColor::kCardBorder))));
+    return line;
+}
+
+} // namespace
+
+PnlCom::PnlCom(std::shared_ptr<Com> com, QWidget *parent) : QWidget(parent), m_com(std::move(com))
+{
+    setObjectName(QStringLiteral("pnlCom"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(2);
+    column->addWidget(buildRecvArea(), 1);
+    column->addWidget(divider());
+    column->addWidget(buildToolbar());
+    column->addWidget(divider());
+    column->addWidget(buildStrip());
+    m_send = new PnlComSend(m_com, this);
+    column->addWidget(m_send);
+
+    m_flushTimer.setSingleShot(true);
+    connect(&m_flushTimer, &QTimer::timeout, this, ErrorCapture::guarded([this] { flushRecv(); }));
+    m_sinceFlush.start();
+    _setRecvText(m_com->recvText());
+    connect(m_recvView->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            ErrorCapture::guarded([this] { onScrolled(); }));
+    MEvent::instance().listen(this, [this](const MyBusEvent &event) { onBusEvent(event); });
+    rebuild();
+}
+
+PnlCom::~PnlCom() = default;
+
+QWidget *PnlCom::buildRecvArea()
+{
+    auto *area = new QWidget();
+    auto *grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_recvView = new ItemRecvView(&_ctrlRecv);
+    m_searchBar = new ItemSearchBar([this] { doSearch(); }, [this] { closeSearch(); });
+    m_searchBar->field()->installEventFilter(this);
+    // The search bar lies over the view's bottom-right corner.
+    grid->addWidget(m_recvView, 0, 0);
+    grid->addWidget(m_searchBar, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+    m_searchBar->raise();
+    return area;
+}
+
+QWidget *PnlCom::buildToolbar()
+{
+    auto *bar = new QWidget();
+    bar->setObjectName(QStringLiteral("recvToolbar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    const std::function<void()> actions[toolCount] = {
+        [this] { toggleRecvHex(); },  [this] { toggleTimeFlag(); },
+        [this] { toggleShowSend(); }, [this] { toggleWindowShow(); },
+        [this] { toggleSave(); },     [this] { toggleAutoScroll(); },
+        [this] { toggleSearch(); },   [this] { doClean(); },
+    };
+    for (int i = 0; i < toolCount; ++i) {
+        m_tools[i] = new ItemIconBtn(ItemIconBtn::toggleIcon(QLatin1String(kTools[i].icon), false),
+                                     actions[i], 32, 32, QString::fromUtf8(kTools[i].label));
+        if (i == scrollTool)
+            row->addStretch(1);
+        row->addWidget(m_tools[i]);
+    }
+    return bar;
+}
+
+QWidget *PnlCom::buildStrip()
+{
+    auto *strip = new QWidget();
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    m_quick = new PnlQuickButtons(m_com);
+    row->addWidget(m_quick, 1);
+    m_autoReplySlot = new QHBoxLayout();
+    m_autoReplySlot->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(m_autoReplySlot);
+    return strip;
+}
+
+void PnlCom::rebuild()
+{
+    const bool flags[toolCount] = {
+        m_com->recvHex,  m_com->recvTimeFlag, m_com->showSend,      windowShow,
+        m_com->recvSave, autoScroll,          searchOpacity > 0.01, true,
+    };
+    for (int i = 0; i < toolCount; ++i)
+        m_tools[i]->setIcon(ItemIconBtn::toggleIcon(QLatin1String(kTools[i].icon), flags[i]));
+    m_send->rebuild();
+}
+
+void PnlCom::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Quick commands are shared: another panel may have changed them.
+    m_quick->showQuickButtonList();
+    rebuild();
+}
+
+// Receiving.
+
+void PnlCom::_setRecvText(const QString &text)
+{
+    m_flushTimer.stop();
+    m_pendingChars = 0;
+    m_outOfStep = false;
+    _ctrlRecv.setText(text);
+    m_recvView->setFollowEnd(autoScroll);
+    m_recvView->textChanged();
+}
+
+void PnlCom::onBusEvent(const MyBusEvent &event)
+{
+    switch (event.type) {
+    case MEventType::show_recv:
+        onShowRecv(event.data.toMap());
+        break;
+    case MEventType::show_search:
+        onShowSearch(event.data.toInt());
+        break;
+    case MEventType::update_right:
+        // A port was opened or closed: the send button follows.
+        m_send->rebuild();
+        break;
+    default:
+        break;
+    }
+}
+
+void PnlCom::onShowRecv(const QVariantMap &data)
+{
+    if (data.value(QStringLiteral("id")).toString() != m_com->id)
+        return;
+    if (!windowShow) {
+        m_outOfStep = true;
+        return;
+    }
+    m_pendingChars += data.value(QStringLiteral("str")).toString().size();
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start(int(std::max<qint64>(0, kCoalesceMs - m_sinceFlush.elapsed())));
+}
+
+void PnlCom::flushRecv()
+{
+    m_flushTimer.stop();
+    m_sinceFlush.restart();
+    const QString &recv = m_com->recvText();
+    const QString &shown = _ctrlRecv.text();
+    // The entry's text should be the view's text without its first `drop` characters,
+    // followed by the `added` characters announced since.
+    const qsizetype added = std::min(m_pendingChars, recv.size());
+    const qsizetype keep = recv.size() - added;
+    const qsizetype drop = shown.size() - keep;
+    m_pendingChars = 0;
+    if (!m_outOfStep && drop >= 0 &&
+        QStringView(recv).first(keep) == QStringView(shown).sliced(drop)) {
+        _ctrlRecv.appendText(QStringView(recv).sliced(keep), recv.size());
+        m_recvView->setFollowEnd(autoScroll);
+        m_recvView->textChanged();
+    } else {
+        _setRecvText(recv);
+    }
+}
+
+void PnlCom::onScrolled()
+{
+    const bool atEnd = m_recvView->isAtEnd();
+    if (atEnd == autoScroll)
+        return;
+    autoScroll = atEnd;
+    m_recvView->setFollowEnd(atEnd);
+    rebuild();
+}
+
+void PnlCom::onShowSearch(int offset)
+{
+    if (!windowShow)
+        return;
+    // Only the search of this panel moves it; the match may have moved since it was found.
+    const std::optional<qsizetype> at = _ctrlRecv.takeAnnounced(offset);
+    if (!at)
+        return;
+    qCDebug(vlTrace).noquote() << "textPos:" << offset;
+    _ctrlRecv.setCursor(*at);
+    QScrollBar *bar = m_recvView->verticalScrollBar();
+    const qint64 target = m_recvView->rowOfOffset(*at);
+    if (target < bar->maximum()) {
+        qCDebug(vlTrace).noquote() << "moveto:" << target * m_recvView->rowHeight();
+        bar->setValue(int(target));
+    } else {
+        // The match is on the last screen: show that screen.
+        qCDebug(vlTrace).noquote()
+            << bar->maximum() * m_recvView->rowHeight() << ":" << target * m_recvView->rowHeight();
+        bar->setValue(bar->maximum());
+    }
+    m_recvView->viewport()->update();
+}
+
+// Toolbar.
+
+void PnlCom::toggleAndSave(bool &flag)
+{
+    flag = !flag;
+    rebuild();
+    PnlComSend::savePortList();
+}
+
+void PnlCom::toggleRecvHex()
+{
+    toggleAndSave(m_com->recvHex);
+}
+
+void PnlCom::toggleTimeFlag()
+{
+    toggleAndSave(m_com->recvTimeFlag);
+}
+
+void PnlCom::toggleShowSend()
+{
+    toggleAndSave(m_com->showSend);
+}
+
+void PnlCom::toggleWindowShow()
+{
+    if (windowShow) {
+        // Whatever arrives meanwhile is taken with the whole text at the next frame.
+        m_flushTimer.stop();
+        m_pendingChars = 0;
+        m_outOfStep = true;
+    }
+    toggleAndSave(windowShow);
+}
+
+void PnlCom::toggleAutoScroll()
+{
+    toggleAndSave(autoScroll);
+    m_recvView->setFollowEnd(autoScroll);
+}
+
+void PnlCom::toggleSave()
+{
+    if (m_com->recvSave) {
+        m_com->recvSave = false;
+        rebuild();
+        PnlComSend::savePortList();
+        return;
+    }
+    // Saving is switched on only once a name is confirmed.
+    const QString proposed = m_com->recvFileName.isEmpty()
+                                 ? MConfig::instance().fileLog.value_or(QString())
+                                 : m_com->recvFileName;
+    auto *dlg = new DlgComSave(proposed);
+    const std::shared_ptr<Com> com = m_com;
+    ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg,
+                            QStringLiteral("请输入保存的文件"),
+                            [this, dlg, com](std::optional<QString> key) {
+                                if (key == WHBtn::ok().key) {
+                                    com->recvSave = true;
+                                    com->recvFileName = dlg->fileName;
+                                } else {
+                                    com->recvSave = false;
+                                }
+                                rebuild();
+                                PnlComSend::savePortList();
+                            });
+}
+
+void PnlCom::toggleSearch()
+{
+    if (searchOpacity < 0.01) {
+        searchOpacity = 1.0;
+        m_searchBar->fadeTo(searchOpacity);
+        m_searchBar->field()->setFocus();
+    } else {
+        closeSearch();
+        return;
+    }
+    rebuild();
+}
+
+void PnlCom::closeSearch()
+{
+    searchOpacity = 0.0;
+    m_searchBar->fadeTo(searchOpacity);
+    _ctrlRecv.setSearchStr(std::nullopt);
+    m_recvView->viewport()->update();
+    rebuild();
+}
+
+void PnlCom::doSearch()
+{
+    _ctrlRecv.setSearchStr(m_searchBar->field()->text());
+    m_recvView->viewport()->update();
+    rebuild();
+    m_searchBar->field()->setFocus();
+}
+
+void PnlCom::doClean()
+{
+    m_com->cleanRecved();
+    _setRecvText(QString());
+}
+
+bool PnlCom::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_searchBar->field() &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        rebuild();
+    return QWidget::eventFilter(watched, event);
+}

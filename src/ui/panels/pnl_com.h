@@ -1,0 +1,121 @@
+#pragma once
+
+#include "ui/my_text_controller.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class Com;
+class ItemIconBtn;
+class ItemRecvView;
+class ItemSearchBar;
+class PnlComSend;
+class PnlQuickButtons;
+class QHBoxLayout;
+struct MyBusEvent;
+
+// The terminal panel of one port entry: the receive view with its search bar, the receive
+// toolbar, the strip of quick buttons, and the send side.
+//
+// The view mirrors the entry's receive text. Each show_recv of the entry only counts the
+// characters announced; at most once per screen refresh (kCoalesceMs) the panel appends
+// what is new to the view and drops what the entry dropped at the head. When the view is
+// found out of step with the entry (after "窗口显示" was off, after "清除" with events still
+// under way) it takes the whole text again.
+class PnlCom : public QWidget {
+    Q_OBJECT
+public:
+    explicit PnlCom(std::shared_ptr<Com> com, QWidget *parent = nullptr);
+    ~PnlCom() override;
+
+    static constexpr int kCoalesceMs = 16;
+
+    // Toolbar entries, left to right.
+    enum Tool {
+        recvHexTool,
+        timeTool,
+        showSendTool,
+        windowTool,
+        saveTool,
+        scrollTool,
+        searchTool,
+        cleanTool,
+        toolCount
+    };
+
+    const std::shared_ptr<Com> &com() const { return m_com; }
+
+    // "窗口显示": while off, received text and search jumps leave the view alone.
+    bool windowShow = true;
+    // "滚动显示": keep the view at its end as text arrives.
+    bool autoScroll = true;
+    // Search bar: 0 hidden, 1 shown.
+    double searchOpacity = 0.0;
+
+    // Puts text into the view (the whole of it) and follows the end when autoScroll is on.
+    void _setRecvText(const QString &text);
+    // Applies the text announced since the last update (normally run by the coalescing
+    // timer; public for tests and the bench).
+    void flushRecv();
+    bool hasPendingRecv() const { return m_pendingChars > 0 || m_outOfStep; }
+    // The coalescing timer (for the bench, which times the updates it runs).
+    const QTimer *flushTimer() const { return &m_flushTimer; }
+
+    // Refreshes icons, tints and enabled states from the port entry and the view state.
+    void rebuild();
+
+    // Toolbar actions.
+    void toggleRecvHex();
+    void toggleTimeFlag();
+    void toggleShowSend();
+    void toggleWindowShow();
+    void toggleSave();
+    void toggleAutoScroll();
+    void toggleSearch();
+    void doClean();
+    // The search bar's "搜索" (and Enter) and "关闭".
+    void doSearch();
+    void closeSearch();
+
+    MyTextControll &recvController() { return _ctrlRecv; }
+    ItemRecvView *recvView() const { return m_recvView; }
+    ItemSearchBar *searchBar() const { return m_searchBar; }
+    ItemIconBtn *toolButton(Tool tool) const { return m_tools[tool]; }
+    PnlComSend *sendSide() const { return m_send; }
+    PnlQuickButtons *quickButtons() const { return m_quick; }
+    // The right end of the strip below the toolbar, where the auto-reply button goes.
+    QHBoxLayout *autoReplySlot() const { return m_autoReplySlot; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildRecvArea();
+    QWidget *buildToolbar();
+    QWidget *buildStrip();
+    void onBusEvent(const MyBusEvent &event);
+    void onShowRecv(const QVariantMap &data);
+    void onShowSearch(int offset);
+    void onScrolled();
+    void toggleAndSave(bool &flag);
+
+    std::shared_ptr<Com> m_com;
+    MyTextControll _ctrlRecv;
+    ItemRecvView *m_recvView = nullptr;
+    ItemSearchBar *m_searchBar = nullptr;
+    ItemIconBtn *m_tools[toolCount] = {};
+    PnlQuickButtons *m_quick = nullptr;
+    QHBoxLayout *m_autoReplySlot = nullptr;
+    PnlComSend *m_send = nullptr;
+
+    // Characters announced by show_recv since the last update, and whether the view has
+    // to take the whole text again.
+    qsizetype m_pendingChars = 0;
+    bool m_outOfStep = false;
+    QTimer m_flushTimer;
+    QElapsedTimer m_sinceFlush;
+};

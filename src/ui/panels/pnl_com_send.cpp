@@ -1,0 +1,258 @@
+#include "ui/panels/pnl_com_send.h"
+
+#include "ui/items/item_icon_button.h"
+#include "ui/native_file_dialogs.h"
+#include "vl_lib/com/com.h"
+#include "vl_lib/com/com_manager.h"
+#include "vl_lib/error_capture.h"
+#include "vl_lib/eutil.h"
+#include "vl_lib/mlog.h"
+#include "vl_lib/ui/item_row_text_field.h"
+#include "vl_lib/ui/m_color.h"
+#include "vl_lib/ui/m_styles.h"
+#include "vl_lib/ui/show_dialog.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+ItemIconBtn *iconButton(const QString &name, const QString &tip, std::function<void()> onTap)
+{
+    return new ItemIconBtn(ItemIconBtn::toggleIcon(name, false), std::move(onTap), 32, 32, tip);
+}
+
+} // namespace
+
+PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
+    : QWidget(parent), m_com(std::move(com))
+{
+    setObjectName(QStringLiteral("pnlComSend"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+
+    auto *options = new QHBoxLayout();
+    options->setSpacing(4);
+    m_hex = iconButton(QStringLiteral("assets/hex.svg"), QStringLiteral("16进制"),
+                       [this] { toggleHex(); });
+    m_return = iconButton(QStringLiteral("assets/return.svg"), QStringLiteral("加回车"),
+                          [this] { toggleReturn(); });
+    m_repeat = iconButton(QStringLiteral("assets/auto_repeat.svg"), QStringLiteral("循环发送"),
+                          [this] { toggleRepeat(); });
+    ItemRowTextFieldOptions msOptions;
+    msOptions.suffix = ItemRowTextField::greySuffix(QStringLiteral("ms"));
+    m_repeatMs = new ItemRowTextField(QString::number(m_com->sendRepeatMs), QString(), msOptions);
+    m_repeatMs->setFixedWidth(100);
+    m_repeatMs->lineEdit()->setObjectName(QStringLiteral("repeatMs"));
+    for (QWidget *w : {static_cast<QWidget *>(m_hex), static_cast<QWidget *>(m_return),
+                       static_cast<QWidget *>(m_repeat), static_cast<QWidget *>(m_repeatMs)})
+        options->addWidget(w);
+    options->addStretch(1);
+    column->addLayout(options);
+
+    auto *sendRow = new QHBoxLayout();
+    sendRow->setSpacing(4);
+    m_file = iconButton(QStringLiteral("assets/file-open.svg"), QStringLiteral("发送文件"),
+                        [this] { toggleFile(); });
+    m_sendBox = new QLineEdit(this);
+    m_sendBox->setObjectName(QStringLiteral("sendBox"));
+    m_sendBox->setFixedHeight(ItemRowTextField::kFieldHeight);
+    MStyles::textStylePrimary().applyTo(m_sendBox);
+    MStyles::textFieldDecoration(m_sendBox);
+    m_sendBox->installEventFilter(this);
+    connect(m_sendBox, &QLineEdit::returnPressed, this,
+            ErrorCapture::guarded([this] { doEnter(); }));
+    m_send = iconButton(QStringLiteral("assets/send.svg"), QStringLiteral("发送"), {});
+    sendRow->addWidget(m_file);
+    sendRow->addWidget(m_sendBox, 1);
+    sendRow->addWidget(m_send);
+    column->addLayout(sendRow);
+
+    // The box starts with the entry's send text, also in file mode.
+    setBox(m_com->sendStr, "send text 0:");
+    rebuild();
+}
+
+QLineEdit *PnlComSend::repeatField() const
+{
+    return m_repeatMs->lineEdit();
+}
+
+void PnlComSend::savePortList()
+{
+    ErrorCapture::run([] { ComManager::instance().doSave(); });
+}
+
+void PnlComSend::rebuild()
+{
+    const bool connected = m_com->isConnected();
+    m_hex->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), m_com->sendHex));
+    m_return->setIcon(
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/return.svg"), m_com->sendReturn));
+    m_repeat->setIcon(
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/auto_repeat.svg"), m_com->sendRepeat));
+    m_file->setIcon(
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/file-open.svg"), m_com->sendFile));
+    m_repeatMs->lineEdit()->setEnabled(!m_com->sendRepeat);
+    m_sendBox->setEnabled(!m_com->sendFile && !m_com->sendRepeat);
+    m_send->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/send.svg"),
+                                            connected && !m_com->sendRepeat));
+    // Without an open port the send button has no action at all.
+    if (connected != m_send->hasTap())
+        m_send->setOnTap(connected ? std::function<void()>([this] { doSendButton(); })
+                                   : std::function<void()>());
+}
+
+void PnlComSend::setBox(const QString &text, const char *trace)
+{
+    m_sendBox->setText(text);
+    qCDebug(vlTrace).noquote() << trace << text;
+}
+
+void PnlComSend::rememberSendStr(const QString &text)
+{
+    if (m_com->sendStr == text)
+        return;
+    m_com->sendStr = text;
+    savePortList();
+}
+
+void PnlComSend::toggleHex()
+{
+    m_com->sendHex = !m_com->sendHex;
+    rebuild();
+    const QString text = m_sendBox->text();
+    if (!m_com->sendFile && !text.isEmpty())
+        setBox(m_com->sendHex ? EUtil::string2HexStr(text) : EUtil::hexStr2String(text),
+               "send text 4:");
+    savePortList();
+}
+
+void PnlComSend::toggleReturn()
+{
+    m_com->sendReturn = !m_com->sendReturn;
+    rebuild();
+    savePortList();
+}
+
+void PnlComSend::toggleRepeat()
+{
+    m_com->sendRepeat = !m_com->sendRepeat;
+    if (m_com->sendRepeat) {
+        if (!m_com->sendFile && m_sendBox->text().isEmpty()) {
+            ShowDialog::alert(this, QStringLiteral("请输入发送内容!"));
+            m_com->sendRepeat = false;
+            return;
+        }
+        m_com->sendStr = m_sendBox->text();
+        setRepeatMs();
+        m_com->startRepeatTimer();
+    } else {
+        m_com->stopRepeatTimer();
+    }
+    rebuild();
+    savePortList();
+}
+
+void PnlComSend::setRepeatMs()
+{
+    if (!m_com->sendRepeat)
+        return;
+    qint64 ms = EUtil::stringToInt(m_repeatMs->text());
+    if (ms < kMinRepeatMs) {
+        m_repeatMs->setText(QString::number(kMinRepeatMs));
+        ms = kMinRepeatMs;
+    }
+    m_com->sendRepeatMs = int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
+}
+
+void PnlComSend::toggleFile()
+{
+    if (m_com->sendFile) {
+        m_com->sendFile = false;
+        setBox(QString(), "send text 5:");
+        savePortList();
+    } else if (const std::optional<QString> path = NativeFileDialogs::openFile(this)) {
+        m_com->sendFile = true;
+        m_com->sendFileName = *path;
+        setBox(*path, "send text 6:");
+        savePortList();
+    }
+    rebuild();
+}
+
+void PnlComSend::doSendButton()
+{
+    if (!m_com->isConnected())
+        return;
+    if (m_com->sendFile) {
+        m_com->doSendFile();
+        return;
+    }
+    const QString text = m_sendBox->text();
+    if (text.isEmpty())
+        return;
+    rememberSendStr(text);
+    if (m_com->doSendStr() > 0)
+        _doSendStr(text);
+}
+
+void PnlComSend::doEnter()
+{
+    // Enter does not look at the port: with the port closed nothing leaves it, yet the
+    // text is recorded and the box emptied.
+    const QString text = m_sendBox->text();
+    if (text.isEmpty())
+        return;
+    rememberSendStr(text);
+    if (m_com->doSend(text) > 0)
+        _doSendStr(text);
+    setBox(QString(), "send text 7:");
+    m_sendBox->setFocus();
+}
+
+void PnlComSend::_doSendStr(const QString &text)
+{
+    if (m_historyIndex < 0 || m_historyIndex >= m_sendHistory.size()) {
+        m_sendHistory.append(text);
+    } else {
+        if (text == m_sendHistory.at(m_historyIndex))
+            m_sendHistory.removeAt(m_historyIndex);
+        m_sendHistory.append(text);
+        m_historyIndex = -1;
+    }
+    if (m_sendHistory.size() > kHistoryMax)
+        m_sendHistory.removeFirst();
+}
+
+void PnlComSend::_getSendStrPre()
+{
+    m_historyIndex = m_historyIndex > 0 ? m_historyIndex - 1 : 0;
+    setBox(m_sendHistory.value(m_historyIndex), "send text 1:");
+}
+
+void PnlComSend::_getSendStrNext()
+{
+    m_historyIndex = std::min<int>(m_historyIndex + 1, int(m_sendHistory.size()) - 1);
+    setBox(m_historyIndex >= 0 ? m_sendHistory.at(m_historyIndex) : QString(), "send text 2:");
+}
+
+bool PnlComSend::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_sendBox && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat() && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            ErrorCapture::run([&] {
+                if (key->key() == Qt::Key_Up)
+                    _getSendStrPre();
+                else
+                    _getSendStrNext();
+            });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class Com;
+class ItemIconBtn;
+class ItemRowTextField;
+class QLineEdit;
+
+// The send side of a terminal panel: the options row (hexadecimal send, line end, repeat
+// with its interval) and the send row (file mode, send box, send button), with the history
+// of sent texts that the Up and Down keys browse in the send box.
+class PnlComSend : public QWidget {
+    Q_OBJECT
+public:
+    explicit PnlComSend(std::shared_ptr<Com> com, QWidget *parent = nullptr);
+
+    static constexpr int kHistoryMax = 10;
+    static constexpr int kMinRepeatMs = 10;
+
+    // Writes the port list file; a failure is logged.
+    static void savePortList();
+
+    // Icons, tints and enabled states from the port entry.
+    void rebuild();
+
+    // The controls' actions.
+    void toggleHex();
+    void toggleReturn();
+    void toggleRepeat();
+    void toggleFile();
+    void doSendButton();
+    void doEnter();
+
+    // History.
+    void _doSendStr(const QString &text);
+    void _getSendStrPre();
+    void _getSendStrNext();
+    const QStringList &sendHistory() const { return m_sendHistory; }
+    int historyIndex() const { return m_historyIndex; }
+
+    // Reads the interval field while repeat is on (below 10 ms becomes 10).
+    void setRepeatMs();
+
+    QLineEdit *sendBox() const { return m_sendBox; }
+    QLineEdit *repeatField() const;
+    ItemIconBtn *hexButton() const { return m_hex; }
+    ItemIconBtn *returnButton() const { return m_return; }
+    ItemIconBtn *repeatButton() const { return m_repeat; }
+    ItemIconBtn *fileButton() const { return m_file; }
+    ItemIconBtn *sendButton() const { return m_send; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setBox(const QString &text, const char *trace);
+    void rememberSendStr(const QString &text);
+
+    std::shared_ptr<Com> m_com;
+    QStringList m_sendHistory;
+    int m_historyIndex = -1;
+    ItemIconBtn *m_hex;
+    ItemIconBtn *m_return;
+    ItemIconBtn *m_repeat;
+    ItemRowTextField *m_repeatMs;
+    ItemIconBtn *m_file;
+    QLineEdit *m_sendBox;
+    ItemIconBtn *m_send;
+};

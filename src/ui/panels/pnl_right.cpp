@@ -1,0 +1,122 @@
+#include "ui/panels/pnl_right.h"
+
+#include "ui/items/item_icon_button.h"
+#include "ui/panels/pnl_com.h"
+#include "vl_lib/com/com_manager.h"
+#include "vl_lib/m_event.h"
+#include "vl_lib/ui/item_tab_view.h"
+#include "vl_lib/ui/m_color.h"
+
+#include <QTabBar>
+#include <QVBoxLayout>
+
+PnlRight::PnlRight(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pnlRight"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tabView = new ItemTabView([this](int index) { m_requestedIndex = index; }, m_requestedIndex,
+                                {}, {}, this);
+    layout->addWidget(m_tabView);
+    m_closeButton = new ItemIconBtn(MIcon{QStringLiteral("assets/close.svg"), MColor::main(), 22},
+                                    {}, 32, 32, QStringLiteral("关闭"), this);
+    doInitView();
+    rebuild();
+    MEvent::instance().listen(this, [this](const MyBusEvent &event) {
+        if (event.type != MEventType::update_right)
+            return;
+        if (!isVisible()) {
+            m_stale = true;
+            return;
+        }
+        const QString id = event.data.toString();
+        doInitView(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+        rebuild();
+    });
+}
+
+void PnlRight::doInitView(const std::optional<QString> &id)
+{
+    const QList<std::shared_ptr<Com>> shown = ComManager::instance().getShowComs();
+    // Tabs of entries no longer shown (or no longer listed) go; the rest keep their order.
+    for (qsizetype i = m_showComs.size() - 1; i >= 0; --i) {
+        if (!shown.contains(m_showComs.at(i).com)) {
+            m_retired.append(m_showComs.at(i).panel);
+            m_showComs.removeAt(i);
+        }
+    }
+    for (const std::shared_ptr<Com> &com : shown) {
+        const bool hasTab = std::any_of(m_showComs.cbegin(), m_showComs.cend(),
+                                        [&](const ShowCom &tab) { return tab.com == com; });
+        if (!hasTab)
+            m_showComs.append(ShowCom{com, new PnlCom(com)});
+    }
+    m_titles.clear();
+    for (const ShowCom &tab : std::as_const(m_showComs))
+        m_titles.append(tab.com->com());
+    m_bringToFront = false;
+    if (m_showComs.isEmpty())
+        return;
+    m_requestedIndex = 0;
+    for (int i = 0; id && i < m_showComs.size(); ++i) {
+        if (m_showComs.at(i).com->id == *id) {
+            m_requestedIndex = i;
+            m_bringToFront = true;
+            break;
+        }
+    }
+}
+
+void PnlRight::rebuild()
+{
+    QList<QWidget *> pages;
+    for (const ShowCom &tab : std::as_const(m_showComs))
+        pages.append(tab.panel);
+    m_tabView->setTabs(m_titles, pages, m_requestedIndex);
+    if (m_bringToFront && m_tabView->currentIndex() != m_requestedIndex)
+        m_tabView->tabBar()->setCurrentIndex(m_requestedIndex);
+    m_bringToFront = false;
+    for (const QPointer<PnlCom> &panel : std::as_const(m_retired))
+        if (panel)
+            panel->deleteLater();
+    m_retired.clear();
+
+    const bool any = !m_showComs.isEmpty();
+    m_closeButton->setIcon(MIcon{QStringLiteral("assets/close.svg"),
+                                 any ? MColor::main() : QColor::fromRgba(MColor::kGrey), 22});
+    m_closeButton->setOnTap(any ? std::function<void()>([this] { doClose(); })
+                                : std::function<void()>());
+    m_closeButton->raise();
+}
+
+void PnlRight::doClose()
+{
+    const int front = m_tabView->currentIndex();
+    if (front < 0 || front >= m_showComs.size())
+        return;
+    m_showComs.at(front).com->comState.shown = false;
+    doInitView();
+    rebuild();
+}
+
+void PnlRight::placeCloseButton()
+{
+    m_closeButton->move(width() - m_closeButton->width() - 5, 5);
+    m_closeButton->raise();
+}
+
+void PnlRight::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeCloseButton();
+}
+
+void PnlRight::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale) {
+        m_stale = false;
+        doInitView();
+        rebuild();
+    }
+}

@@ -1,0 +1,180 @@
+// The terminal panel on virtual serial ports: Enter and the send button deliver the bytes
+// to the device with the echo line in the view, quick buttons send on an open port, and a
+// 10 ms repeat keeps sending while the window goes on answering.
+
+#include "support/test_data.h"
+#include "ui/items/item_icon_button.h"
+#include "ui/panels/pnl_com.h"
+#include "ui/panels/pnl_com_send.h"
+#include "ui/panels/pnl_quick_buttons.h"
+#include "ui/vl_application.h"
+#include "virtual_ports.h"
+#include "vl_lib/com/com.h"
+#include "vl_lib/com/com_manager.h"
+#include "vl_lib/com/m_config.h"
+#include "vl_lib/com/quick_cmd_manager.h"
+#include "vl_lib/m_event.h"
+#include "vl_lib/ui/item_mouse_region.h"
+#include "vl_lib/ui/m_color.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+class TestTerminalPorts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void enterDeliversBytesWithEcho();
+    void sendButtonKeepsTheText();
+    void quickButtonSendsOnOpenPort();
+    void repeatEvery10msKeepsGoing();
+    void receivedFramesShowInTheView();
+
+private:
+    // What the program writes to port 0, read while the event loop runs.
+    QByteArray collect(qsizetype n, int timeoutMs = 3000);
+
+    VirtualPorts m_ports;
+    QTemporaryDir m_dir;
+    std::shared_ptr<Com> m_com;
+    std::unique_ptr<QWidget> m_window;
+    PnlCom *m_panel = nullptr;
+};
+
+void TestTerminalPorts::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_ports.create(1, &error), qPrintable(error));
+    QVERIFY(TestData::useDataDir(m_dir.path()));
+}
+
+void TestTerminalPorts::init()
+{
+    TestData::emptyQuickSlots();
+    Com::Settings settings;
+    settings.gapTime = 20;
+    settings.showSend = true;
+    m_com = std::make_shared<Com>(VirtualPorts::portName(0), settings);
+    ComManager::instance().coms = {m_com};
+    QVERIFY(m_com->doConnect());
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(900, 600);
+    auto *layout = new QVBoxLayout(m_window.get());
+    m_panel = new PnlCom(m_com);
+    layout->addWidget(m_panel);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_ports.readPeer(0, 1 << 20, 20); // nothing left from before
+}
+
+void TestTerminalPorts::cleanup()
+{
+    m_window.reset();
+    m_com->stopRepeatTimer();
+    m_com->doDisconnect();
+    m_com.reset();
+    ComManager::instance().coms.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QByteArray TestTerminalPorts::collect(qsizetype n, int timeoutMs)
+{
+    QByteArray got;
+    QDeadlineTimer deadline(timeoutMs);
+    while (got.size() < n && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        got += m_ports.readPeer(0, int(n - got.size()), 5);
+    }
+    return got;
+}
+
+void TestTerminalPorts::enterDeliversBytesWithEcho()
+{
+    QLineEdit *box = m_panel->sendSide()->sendBox();
+    QTest::keyClicks(box, QStringLiteral("hello"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(collect(5), QByteArray("hello"));
+    QCOMPARE(box->text(), QString());
+    QTRY_COMPARE(m_panel->recvController().text(), QStringLiteral("[SEND:]hello\n"));
+    QCOMPARE(m_com->comState.sendCount, 5);
+}
+
+void TestTerminalPorts::sendButtonKeepsTheText()
+{
+    PnlComSend *send = m_panel->sendSide();
+    QVERIFY(send->sendButton()->hasTap());
+    QCOMPARE(send->sendButton()->icon().color, MColor::main());
+    m_com->sendReturn = true;
+    send->sendBox()->setText(QStringLiteral("AT"));
+    QTest::mouseClick(send->sendButton()->content(), Qt::LeftButton);
+    QCOMPARE(collect(3), QByteArray("AT\n"));
+    QCOMPARE(send->sendBox()->text(), QStringLiteral("AT"));
+    QCOMPARE(send->sendHistory(), QStringList{"AT"});
+    // Closing the port makes the button inert (the panels learn it from update_right).
+    m_com->doDisconnect();
+    MEvent::instance().eventBusSend(MEventType::update_right, m_com->id);
+    QTRY_VERIFY(!send->sendButton()->hasTap());
+}
+
+void TestTerminalPorts::quickButtonSendsOnOpenPort()
+{
+    QuickCmdManager::instance().cmds.at(0)->copy(
+        QuickCmd(true, QStringLiteral("AT"), QStringLiteral("41 54"), true, true));
+    m_panel->quickButtons()->showQuickButtonList();
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(m_panel->quickButtons()->buttons().at(0), Qt::LeftButton);
+        QCOMPARE(collect(3), QByteArray("AT\n"));
+    }
+    // The send box and the history are not touched.
+    QVERIFY(m_panel->sendSide()->sendHistory().isEmpty());
+}
+
+void TestTerminalPorts::repeatEvery10msKeepsGoing()
+{
+    PnlComSend *send = m_panel->sendSide();
+    send->sendBox()->setText(QStringLiteral("r"));
+    send->repeatField()->setText(QStringLiteral("10"));
+    QTest::mouseClick(send->repeatButton()->content(), Qt::LeftButton);
+    QVERIFY(m_com->isRepeating());
+    QCOMPARE(m_com->sendRepeatMs, 10);
+    // About 100 sends a second; over a second well above 30 arrive.
+    const QByteArray got = collect(30, 3000);
+    QCOMPARE(got, QByteArray(30, 'r'));
+    // The window goes on answering: a toolbar tap and queued work are handled meanwhile.
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        m_panel, [&] { ran = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(ran);
+    QTest::mouseClick(m_panel->toolButton(PnlCom::timeTool)->content(), Qt::LeftButton);
+    QVERIFY(m_com->recvTimeFlag);
+    QTRY_VERIFY(m_panel->recvController().text().count(QStringLiteral("SEND:]r")) > 30);
+    QTest::mouseClick(send->repeatButton()->content(), Qt::LeftButton);
+    QVERIFY(!m_com->isRepeating());
+}
+
+void TestTerminalPorts::receivedFramesShowInTheView()
+{
+    QVERIFY(m_ports.writePeer(0, "ping"));
+    QTRY_COMPARE(m_panel->recvController().text(), QStringLiteral("[RECV:]ping\n"));
+    // A burst larger than the receive text: the view holds the entry's last characters.
+    m_com->showSend = false;
+    m_com->recvHex = true;
+    const QByteArray burst(200000, '\x5a');
+    QVERIFY(m_ports.writePeer(0, burst, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_com->comState.recvCount, qint64(4 + burst.size()), 20000);
+    QCOMPARE(m_com->recvText().size(), Com::maxRecvText);
+    QTRY_VERIFY(m_panel->recvController().text() == m_com->recvText());
+}
+
+VL_VPORTS_TEST_MAIN(VlApplication, TestTerminalPorts)
+#include "tst_terminal_ports.moc"

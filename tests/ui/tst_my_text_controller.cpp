@@ -1,0 +1,297 @@
+// The receive view's text controller without a window: search stepping, wrap, matches that
+// never overlap, case, announcements, and the incremental bookkeeping (matches, lines and
+// rows kept while text is appended and dropped at the head) against a fresh computation.
+
+#include "support/bus_recorder.h"
+#include "ui/my_text_controller.h"
+#include "ui/recv_lines.h"
+#include "vl_lib/m_event.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+// Non-overlapping matches found left to right from the start: the reference.
+QList<qsizetype> scan(const QString &text, const QString &search)
+{
+    QList<qsizetype> found;
+    for (qsizetype p = text.indexOf(search); p >= 0 && !search.isEmpty();
+         p = text.indexOf(search, p + search.size()))
+        found.append(p);
+    return found;
+}
+
+QList<int> announced(const BusRecorder &bus)
+{
+    QList<int> offsets;
+    for (const MyBusEvent &event : bus.events())
+        if (event.type == MEventType::show_search)
+            offsets.append(event.data.toInt());
+    return offsets;
+}
+
+// The rows of a text wrapped at cols, as [start, end) pairs: the reference.
+QList<std::pair<qint64, qint64>> rowsOf(const QString &text, int cols)
+{
+    QList<std::pair<qint64, qint64>> rows;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype nl = text.indexOf(u'\n', start);
+        const qsizetype end = nl < 0 ? text.size() : nl;
+        qsizetype at = start;
+        do {
+            rows.append({at, std::min(at + cols, end)});
+            at += cols;
+        } while (at < end);
+        if (nl < 0)
+            break;
+        start = nl + 1;
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestMyTextController : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Events of the test before are delivered before a test records the bus.
+    void init() { QCoreApplication::sendPostedEvents(); }
+    void stepsAndWraps();
+    void matchesNeverOverlap();
+    void caseSensitive();
+    void noMatchAnnouncesNothing();
+    void newSearchStartsAtFirst();
+    void absentSearchClearsMatches();
+    void currentIndexBeyondMatches();
+    void newTextIsHighlightedWithoutJump();
+    void announcedOffsetFollowsDroppedHead();
+    void incrementalMatchesEqualFreshScan_data();
+    void incrementalMatchesEqualFreshScan();
+    void rowsFollowAppendsAndDrops_data();
+    void rowsFollowAppendsAndDrops();
+    void selectionSurvivesDroppedHead();
+};
+
+void TestMyTextController::stepsAndWraps()
+{
+    BusRecorder bus;
+    MyTextControll ctrl;
+    ctrl.setText(QStringLiteral("abcabc"));
+    ctrl.setSearchStr(QStringLiteral("abc"));
+    QCOMPARE(ctrl.searchPositions(), (QList<qsizetype>{0, 3}));
+    QCOMPARE(ctrl.searchIdx(), 0);
+    QCOMPARE(ctrl.matchColor(0), MyTextControll::kCurrentMatch);
+    QCOMPARE(ctrl.matchColor(1), MyTextControll::kOtherMatch);
+    ctrl.setSearchStr(QStringLiteral("abc"));
+    QCOMPARE(ctrl.searchIdx(), 1);
+    QCOMPARE(ctrl.matchColor(1), MyTextControll::kCurrentMatch);
+    ctrl.setSearchStr(QStringLiteral("abc"));
+    QCOMPARE(ctrl.searchIdx(), 0);
+    QVERIFY(!ctrl.scrollPending);
+    QTRY_COMPARE(announced(bus), (QList<int>{0, 3, 0}));
+}
+
+void TestMyTextController::matchesNeverOverlap()
+{
+    MyTextControll ctrl;
+    ctrl.setText(QStringLiteral("aaaa"));
+    ctrl.setSearchStr(QStringLiteral("aa"));
+    QCOMPARE(ctrl.searchPositions(), (QList<qsizetype>{0, 2}));
+    ctrl.setText(QStringLiteral("aaa"));
+    QCOMPARE(ctrl.searchPositions(), (QList<qsizetype>{0}));
+}
+
+void TestMyTextController::caseSensitive()
+{
+    MyTextControll ctrl;
+    ctrl.setText(QStringLiteral("abc"));
+    ctrl.setSearchStr(QStringLiteral("ABC"));
+    QVERIFY(ctrl.searchPositions().isEmpty());
+}
+
+void TestMyTextController::noMatchAnnouncesNothing()
+{
+    BusRecorder bus;
+    MyTextControll ctrl;
+    ctrl.setText(QStringLiteral("hello"));
+    ctrl.setSearchStr(QStringLiteral("xyz"));
+    QVERIFY(!ctrl.scrollPending);
+    // Text that arrives later is highlighted, without a jump.
+    ctrl.appendText(u"xyz");
+    QCOMPARE(ctrl.searchPositions(), (QList<qsizetype>{5}));
+    QTest::qWait(20);
+    QVERIFY(announced(bus).isEmpty());
+}
+
+void TestMyTextController::newSearchStartsAtFirst()
+{
+    MyTextControll ctrl;
+    ctrl.setText(QStringLiteral("ab ab ab"));
+    ctrl.setSearchStr(QStringLiteral("ab"));
+    ctrl.setSearchStr(QStringLiteral("ab"));
+    QCOMPARE(ctrl.searchIdx(), 1);
+    ctrl.setSearchStr(QStringLiteral("b"));
+    QCOMPARE(ctrl.searchIdx(), 0);
+    QCOMPARE(ctrl.searchPositions(), (QList<qsizetype>{1, 4, 7}));
+}
+
+void TestMyTextController::absentSearchClearsMatches()
+{
+    BusRecorder bus;
+    MyTextControll ctrl;
+    ctrl.setText(QStringLiteral("abab"));
+    ctrl.setSearchStr(QStringLiteral("ab"));
+    ctrl.setSearchStr(std::nullopt);
+    QCOMPARE(ctrl.matchCount(), 0);
+    QCOMPARE(ctrl.matchesIn(0, 4), (std::pair<qsizetype, qsizetype>{0, 0}));
+    // Two absent values count as equal: the index steps, nothing is announced.
+    ctrl.setSearchStr(std::nullopt);
+    QTRY_COMPARE(announced(bus), (QList<int>{0}));
+}
+
+void TestMyTextController::currentIndexBeyondMatches()
+{
+    BusRecorder bus;
+    MyTextControll ctrl;
+    ctrl.setText(QStringLiteral("x1 x2 x3"));
+    ctrl.setSearchStr(QStringLiteral("x"));
+    ctrl.setSearchStr(QStringLiteral("x"));
+    ctrl.setSearchStr(QStringLiteral("x"));
+    QCOMPARE(ctrl.searchIdx(), 2);
+    // The text shrinks to one match: no match is current; a pending jump takes the first.
+    ctrl.appendText(u"", 0);
+    ctrl.setText(QStringLiteral("x1"));
+    QCOMPARE(ctrl.matchColor(0), MyTextControll::kOtherMatch);
+    ctrl.scrollPending = true;
+    ctrl.appendText(u" y");
+    QTRY_COMPARE(announced(bus), (QList<int>{0, 3, 6, 0}));
+}
+
+void TestMyTextController::newTextIsHighlightedWithoutJump()
+{
+    BusRecorder bus;
+    MyTextControll ctrl;
+    ctrl.setText(QStringLiteral("ok "));
+    ctrl.setSearchStr(QStringLiteral("ok"));
+    ctrl.appendText(u"ok ok");
+    QCOMPARE(ctrl.searchPositions(), (QList<qsizetype>{0, 3, 6}));
+    QCOMPARE(ctrl.searchIdx(), 0);
+    QTest::qWait(20);
+    QCOMPARE(announced(bus), (QList<int>{0}));
+}
+
+void TestMyTextController::announcedOffsetFollowsDroppedHead()
+{
+    MyTextControll ctrl;
+    ctrl.setText(QStringLiteral("....match"));
+    ctrl.setSearchStr(QStringLiteral("match"));
+    // Before the panel gets the event, three characters go at the head.
+    ctrl.appendText(u"abc", 9);
+    QCOMPARE(ctrl.takeAnnounced(4), std::optional<qsizetype>(1));
+    // Taken once; an offset this controller did not announce is not its own.
+    QCOMPARE(ctrl.takeAnnounced(4), std::nullopt);
+    ctrl.setSearchStr(QStringLiteral("match"));
+    QCOMPARE(ctrl.takeAnnounced(2), std::nullopt);
+    // A match dropped meanwhile gives nothing.
+    ctrl.setSearchStr(QStringLiteral("match"));
+    ctrl.appendText(u"0123456789", 9);
+    QCOMPARE(ctrl.takeAnnounced(1), std::nullopt);
+}
+
+void TestMyTextController::incrementalMatchesEqualFreshScan_data()
+{
+    QTest::addColumn<QString>("alphabet");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("cap");
+    QTest::newRow("aa in a run, odd cuts") << "a"
+                                           << "aa" << 101;
+    QTest::newRow("aba in ab") << "ab"
+                               << "aba" << 64;
+    QTest::newRow("hex pairs") << "05 "
+                               << "55" << 300;
+    QTest::newRow("single char") << "xy\n"
+                                 << "x" << 50;
+    QTest::newRow("long needle") << "ab"
+                                 << "abababab" << 97;
+}
+
+void TestMyTextController::incrementalMatchesEqualFreshScan()
+{
+    QFETCH(QString, alphabet);
+    QFETCH(QString, search);
+    QFETCH(int, cap);
+    QRandomGenerator random(7);
+    MyTextControll ctrl;
+    ctrl.setText(QString());
+    ctrl.setSearchStr(search);
+    QString expected;
+    for (int step = 0; step < 400; ++step) {
+        QString chunk;
+        const int n = int(random.bounded(1, 40));
+        for (int i = 0; i < n; ++i)
+            chunk.append(alphabet.at(random.bounded(int(alphabet.size()))));
+        ctrl.appendText(chunk, cap);
+        expected = (expected + chunk).right(cap);
+        QCOMPARE(ctrl.text(), expected);
+        QCOMPARE(ctrl.searchPositions(), scan(expected, search));
+    }
+}
+
+void TestMyTextController::rowsFollowAppendsAndDrops_data()
+{
+    QTest::addColumn<QString>("alphabet");
+    QTest::addColumn<int>("cols");
+    QTest::newRow("short lines") << "ab\n" << 4;
+    QTest::newRow("one unbroken line") << "0123456789" << 7;
+    QTest::newRow("empty lines") << "\n\nx" << 3;
+    QTest::newRow("one column") << "a\n" << 1;
+}
+
+void TestMyTextController::rowsFollowAppendsAndDrops()
+{
+    QFETCH(QString, alphabet);
+    QFETCH(int, cols);
+    QRandomGenerator random(11);
+    MyTextControll ctrl;
+    ctrl.setText(QString());
+    ctrl.lines().setColumns(cols);
+    for (int step = 0; step < 300; ++step) {
+        QString chunk;
+        const int n = int(random.bounded(1, 25));
+        for (int i = 0; i < n; ++i)
+            chunk.append(alphabet.at(random.bounded(int(alphabet.size()))));
+        ctrl.appendText(chunk, 120);
+        if (step == 150)
+            ctrl.lines().setColumns(cols + 2);
+        const int c = ctrl.lines().columns();
+        const auto expected = rowsOf(ctrl.text(), c);
+        const RecvLines &lines = ctrl.lines();
+        QCOMPARE(lines.rowCount(), expected.size());
+        for (qsizetype r = 0; r < expected.size(); ++r) {
+            const RecvLines::Row row = lines.row(r);
+            QCOMPARE(std::make_pair(qint64(ctrl.toLocal(row.start)), qint64(ctrl.toLocal(row.end))),
+                     expected.at(r));
+            QCOMPARE(lines.rowOf(row.start), r);
+        }
+    }
+}
+
+void TestMyTextController::selectionSurvivesDroppedHead()
+{
+    MyTextControll ctrl;
+    ctrl.setText(QStringLiteral("0123456789"));
+    ctrl.setSelection(4, 7);
+    QCOMPARE(ctrl.selectedText(), QStringLiteral("456"));
+    ctrl.appendText(u"ab", 10);
+    QCOMPARE(ctrl.selectedText(), QStringLiteral("456"));
+    QCOMPARE(ctrl.selectionBase(), 2);
+    ctrl.appendText(u"cde", 10);
+    // The selected characters are partly gone; what is left stays selected.
+    QCOMPARE(ctrl.selectedText(), QStringLiteral("56"));
+}
+
+QTEST_MAIN(TestMyTextController)
+#include "tst_my_text_controller.moc"
