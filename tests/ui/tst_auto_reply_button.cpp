@@ -1,12 +1,15 @@
 // The terminal's auto-reply button: its look by state, switching auto-reply off after a
 // confirmation, and choosing a list with no list yet, with lists, and through "管理".
 
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "support/ui_steps.h"
 #include "ui/dialogs/dlg_autorpl_list.h"
 #include "ui/dialogs/dlg_autorpl_manager.h"
 #include "ui/dialogs/dlg_autorpl_select.h"
 #include "ui/items/item_auto_reply_button.h"
+#include "ui/panels/pnl_com.h"
+#include "ui/panels/pnl_quick_buttons.h"
 #include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
@@ -16,6 +19,7 @@
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/show_dialog.h"
 
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -64,6 +68,7 @@ private slots:
     void noListAlertsThenOffersManager();
     void noListAndNoneMadeDoesNothingMore();
     void unknownNameFromSelectorSwitchesOff();
+    void terminalPanelCarriesTheButton();
 
 private:
     DialogOverlay *top(int count) { return waitForDialog(m_window.get(), count); }
@@ -313,6 +318,32 @@ void TestAutoReplyButton::unknownNameFromSelectorSwitchesOff()
     QTRY_COMPARE(m_changes, 1);
     QVERIFY(!m_com->autoReplyEnable);
     QCOMPARE(m_button->button()->label(), QStringLiteral("应答禁用"));
+}
+
+void TestAutoReplyButton::terminalPanelCarriesTheButton()
+{
+    TestData::emptyQuickSlots();
+    addList(QStringLiteral("L"));
+    auto *panel = new PnlCom(m_com);
+    m_window->layout()->addWidget(panel);
+    QTRY_VERIFY(panel->isVisible());
+    ItemAutoReplyButton *inPanel = panel->autoReplyButton();
+    QVERIFY(inPanel);
+    QCOMPARE(panel->autoReplySlot()->indexOf(inPanel), 0);
+    // At the right end of the strip, after the quick buttons.
+    QTRY_VERIFY(inPanel->mapTo(panel, QPoint()).x() >
+                panel->quickButtons()->mapTo(panel, QPoint()).x());
+    QCOMPARE(inPanel->button()->label(), QStringLiteral("应答禁用"));
+
+    QTest::mouseClick(inPanel->button(), Qt::LeftButton);
+    QVERIFY(bodyOf<DlgAutorplSelect>(top(1)));
+    press(top(1), QStringLiteral("ok"));
+    QTRY_COMPARE(inPanel->button()->label(), QStringLiteral("应答使能"));
+    QVERIFY(m_com->autoReplyEnable);
+    // A rebuild of the panel keeps showing the entry's state.
+    m_com->autoReplyEnable = false;
+    panel->rebuild();
+    QCOMPARE(inPanel->button()->label(), QStringLiteral("应答禁用"));
 }
 
 QTEST_MAIN(TestAutoReplyButton)
