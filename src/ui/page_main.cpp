@@ -98,9 +98,9 @@ void PageMain::openAutoReplyManager()
 
 void PageMain::openSetup()
 {
-    MConfig &config = MConfig::instance();
+    const MConfig &current = MConfig::instance();
     auto *dlg =
-        new DlgSetup(config.fileLog.value_or(QString()), config.fileJsLog.value_or(QString()));
+        new DlgSetup(current.fileLog.value_or(QString()), current.fileJsLog.value_or(QString()));
     ShowDialog::withContent(m_header, {WHBtn::ok(), WHBtn::cancel()}, dlg,
                             QStringLiteral("软件设置"), [dlg](std::optional<QString> key) {
                                 if (key != WHBtn::ok().key)

@@ -2,7 +2,7 @@
 // auto-reply button answers frames on a virtual serial port, and editing the list in the
 // manager changes the answers of the open port at once.
 
-#include "support/dialog_driver.h"
+#include "support/ui_steps.h"
 #include "ui/dialogs/dlg_autorpl_item.h"
 #include "ui/dialogs/dlg_autorpl_list.h"
 #include "ui/dialogs/dlg_autorpl_manager.h"
@@ -27,7 +27,7 @@
 
 #include <memory>
 
-using namespace DialogDriver;
+using namespace UiSteps;
 
 class TestAutoReplyDialogs : public QObject {
     Q_OBJECT
@@ -41,7 +41,7 @@ private slots:
     void switchedOffNoLongerAnswers();
 
 private:
-    DialogOverlay *top(int count) { return waitFor(m_window.get(), count); }
+    DialogOverlay *top(int count) { return waitForDialog(m_window.get(), count); }
     // What the program writes to port 0, reading while the event loop runs.
     QByteArray collect(qsizetype n, int timeoutMs = 3000);
     // Sends a frame from the device and returns what the program answered within the time.

@@ -12,6 +12,8 @@
 #include "vl_lib/ui/item_dropdown_button.h"
 #include "vl_lib/ui/item_mouse_region.h"
 
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -31,24 +33,49 @@ inline bool waitForNoDialog(const QWidget *window)
     return QTest::qWaitFor([&] { return DialogOverlay::openOn(window).isEmpty(); }, 3000);
 }
 
-// The message of an alert or a confirmation.
+// The dialog's body as a content class, or null (also for no dialog).
+template <typename Content> Content *bodyOf(const DialogOverlay *dialog)
+{
+    return dialog ? qobject_cast<Content *>(dialog->body()) : nullptr;
+}
+
+// The message of an alert or a confirmation; empty for no dialog.
 inline QString messageOf(const DialogOverlay *dialog)
 {
-    auto *label = dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"));
+    auto *label = dialog ? dialog->findChild<QLabel *>(QStringLiteral("dialogMessage")) : nullptr;
     return label ? label->text() : QString();
 }
 
 inline QStringList buttonLabels(const DialogOverlay *dialog)
 {
     QStringList keys;
-    for (const ItemButton *button : dialog->buttons())
-        keys << button->label();
+    if (dialog) {
+        for (const ItemButton *button : dialog->buttons())
+            keys << button->label();
+    }
     return keys;
 }
 
-inline void press(DialogOverlay *dialog, const QString &key)
+// Clicks the button with that key; false when there is no dialog or no such button.
+inline bool press(DialogOverlay *dialog, const QString &key)
 {
-    QTest::mouseClick(dialog->button(key), Qt::LeftButton);
+    ItemButton *button = dialog ? dialog->button(key) : nullptr;
+    if (button)
+        QTest::mouseClick(button, Qt::LeftButton);
+    return button != nullptr;
+}
+
+// Sends the pointer over a widget (enter, then a move) or away from it.
+inline void hover(QWidget *widget, bool inside)
+{
+    if (inside) {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
+        QCoreApplication::sendEvent(widget, &enter);
+        QTest::mouseMove(widget, QPoint(3, 3));
+    } else {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(widget, &leave);
+    }
 }
 
 inline void click(ItemIconBtn *button)

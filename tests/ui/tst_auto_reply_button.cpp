@@ -1,12 +1,15 @@
 // The terminal's auto-reply button: its look by state, switching auto-reply off after a
 // confirmation, and choosing a list with no list yet, with lists, and through "管理".
 
-#include "support/dialog_driver.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
+#include "support/ui_steps.h"
 #include "ui/dialogs/dlg_autorpl_list.h"
 #include "ui/dialogs/dlg_autorpl_manager.h"
 #include "ui/dialogs/dlg_autorpl_select.h"
 #include "ui/items/item_auto_reply_button.h"
+#include "ui/panels/pnl_com.h"
+#include "ui/panels/pnl_quick_buttons.h"
 #include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
@@ -16,6 +19,7 @@
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/show_dialog.h"
 
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -25,7 +29,7 @@
 
 #include <memory>
 
-using namespace DialogDriver;
+using namespace UiSteps;
 
 namespace {
 
@@ -64,9 +68,10 @@ private slots:
     void noListAlertsThenOffersManager();
     void noListAndNoneMadeDoesNothingMore();
     void unknownNameFromSelectorSwitchesOff();
+    void terminalPanelCarriesTheButton();
 
 private:
-    DialogOverlay *top(int count) { return waitFor(m_window.get(), count); }
+    DialogOverlay *top(int count) { return waitForDialog(m_window.get(), count); }
     void tap() { QTest::mouseClick(m_button->button(), Qt::LeftButton); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -186,14 +191,11 @@ void TestAutoReplyButton::withListsChoosesOne()
     DialogOverlay *selector = top(1);
     QVERIFY(selector);
     QCOMPARE(selector->title(), QStringLiteral("选择自动应答"));
-    QCOMPARE(labelsOf(selector), (QStringList{"管理", "确定", "取消"}));
+    QCOMPARE(buttonLabels(selector), (QStringList{"管理", "确定", "取消"}));
     auto *select = bodyOf<DlgAutorplSelect>(selector);
     QVERIFY(select);
     QCOMPARE(select->selected(), QStringLiteral("first"));
-    select->dropdown()->showPopup();
-    auto *rows = select->dropdown()->popupList();
-    QListWidgetItem *row = rows->item(ItemDropdownButton::rowOfItem(1));
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row).center());
+    QVERIFY(choose(select->dropdown(), QStringLiteral("second")));
     QTRY_COMPARE(select->selected(), QStringLiteral("second"));
     press(selector, QStringLiteral("ok"));
     QTRY_VERIFY(m_com->autoReplyEnable);
@@ -244,7 +246,7 @@ void TestAutoReplyButton::manageOpensManagerThenSelectorAgain()
     DialogOverlay *manager = top(1);
     QVERIFY(bodyOf<DlgAutorplManager>(manager));
     QCOMPARE(manager->title(), QStringLiteral("自动应答管理"));
-    QCOMPARE(labelsOf(manager), (QStringList{"确定", "取消"}));
+    QCOMPARE(buttonLabels(manager), (QStringList{"确定", "取消"}));
     // Add a list in the manager; the selector offers it afterwards.
     QTest::mouseClick(bodyOf<DlgAutorplManager>(manager)->addButton(), Qt::LeftButton);
     auto *editor = bodyOf<DlgAutorplList>(top(2));
@@ -258,13 +260,10 @@ void TestAutoReplyButton::manageOpensManagerThenSelectorAgain()
     QTRY_VERIFY(bodyOf<DlgAutorplSelect>(top(1)));
     DialogOverlay *selector = top(1);
     QCOMPARE(selector->title(), QStringLiteral("选择自动应答"));
-    QCOMPARE(labelsOf(selector), (QStringList{"确定", "取消"}));
+    QCOMPARE(buttonLabels(selector), (QStringList{"确定", "取消"}));
     auto *select = bodyOf<DlgAutorplSelect>(selector);
     QCOMPARE(select->dropdown()->items(), (QStringList{"a", "new"}));
-    select->dropdown()->showPopup();
-    auto *rows = select->dropdown()->popupList();
-    QListWidgetItem *row = rows->item(ItemDropdownButton::rowOfItem(1));
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row).center());
+    QVERIFY(choose(select->dropdown(), QStringLiteral("new")));
     QTRY_COMPARE(select->selected(), QStringLiteral("new"));
     press(selector, QStringLiteral("ok"));
     QTRY_VERIFY(m_com->autoReplyEnable);
@@ -284,11 +283,11 @@ void TestAutoReplyButton::noListAlertsThenOffersManager()
     QTRY_VERIFY(bodyOf<DlgAutorplManager>(top(1)));
     DialogOverlay *manager = top(1);
     QCOMPARE(manager->title(), QString());
-    QCOMPARE(labelsOf(manager), (QStringList{"确定", "取消"}));
+    QCOMPARE(buttonLabels(manager), (QStringList{"确定", "取消"}));
     addList(QStringLiteral("made"));
     press(manager, QStringLiteral("ok"));
     QTRY_VERIFY(bodyOf<DlgAutorplSelect>(top(1)));
-    QCOMPARE(labelsOf(top(1)), (QStringList{"管理", "确定", "取消"}));
+    QCOMPARE(buttonLabels(top(1)), (QStringList{"管理", "确定", "取消"}));
     press(top(1), QStringLiteral("ok"));
     QTRY_VERIFY(m_com->autoReplyEnable);
     QCOMPARE(m_com->autoReplyName(), QStringLiteral("made"));
@@ -319,6 +318,32 @@ void TestAutoReplyButton::unknownNameFromSelectorSwitchesOff()
     QTRY_COMPARE(m_changes, 1);
     QVERIFY(!m_com->autoReplyEnable);
     QCOMPARE(m_button->button()->label(), QStringLiteral("应答禁用"));
+}
+
+void TestAutoReplyButton::terminalPanelCarriesTheButton()
+{
+    TestData::emptyQuickSlots();
+    addList(QStringLiteral("L"));
+    auto *panel = new PnlCom(m_com);
+    m_window->layout()->addWidget(panel);
+    QTRY_VERIFY(panel->isVisible());
+    ItemAutoReplyButton *inPanel = panel->autoReplyButton();
+    QVERIFY(inPanel);
+    QCOMPARE(panel->autoReplySlot()->indexOf(inPanel), 0);
+    // At the right end of the strip, after the quick buttons.
+    QTRY_VERIFY(inPanel->mapTo(panel, QPoint()).x() >
+                panel->quickButtons()->mapTo(panel, QPoint()).x());
+    QCOMPARE(inPanel->button()->label(), QStringLiteral("应答禁用"));
+
+    QTest::mouseClick(inPanel->button(), Qt::LeftButton);
+    QVERIFY(bodyOf<DlgAutorplSelect>(top(1)));
+    press(top(1), QStringLiteral("ok"));
+    QTRY_COMPARE(inPanel->button()->label(), QStringLiteral("应答使能"));
+    QVERIFY(m_com->autoReplyEnable);
+    // A rebuild of the panel keeps showing the entry's state.
+    m_com->autoReplyEnable = false;
+    panel->rebuild();
+    QCOMPARE(inPanel->button()->label(), QStringLiteral("应答禁用"));
 }
 
 QTEST_MAIN(TestAutoReplyButton)

@@ -2,8 +2,9 @@
 // and deleting lists through the dialogs, what is stored in autoReply.jsn, and the
 // selector's initial value.
 
-#include "support/dialog_driver.h"
+#include "support/log_capture.h"
 #include "support/test_files.h"
+#include "support/ui_steps.h"
 #include "ui/dialogs/dlg_autorpl_item.h"
 #include "ui/dialogs/dlg_autorpl_list.h"
 #include "ui/dialogs/dlg_autorpl_manager.h"
@@ -17,6 +18,7 @@
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/show_dialog.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -27,7 +29,7 @@
 
 #include <memory>
 
-using namespace DialogDriver;
+using namespace UiSteps;
 
 namespace {
 
@@ -59,19 +61,6 @@ nlohmann::json fileContent()
     return bytes.isEmpty() ? nlohmann::json() : nlohmann::json::parse(bytes.toStdString());
 }
 
-// Sends the pointer over a widget (enter, then a move) or away from it.
-void hover(QWidget *widget, bool inside)
-{
-    if (inside) {
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-        QCoreApplication::sendEvent(widget, &enter);
-        QTest::mouseMove(widget, QPoint(3, 3));
-    } else {
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(widget, &leave);
-    }
-}
-
 } // namespace
 
 class TestDlgAutorpl : public QObject {
@@ -93,6 +82,7 @@ private slots:
     void deleteList_data();
     void deleteList();
     void deleteRemovesTheOpenedListAmongDuplicates();
+    void saveFailureIsLogged();
     void ruleCards();
     void cardSendText_data();
     void cardSendText();
@@ -105,7 +95,7 @@ private:
     DlgAutorplManager *openManager();
     DlgAutorplList *openList(DlgAutorplManager *manager, int index);
     DlgAutorplItem *addRule(DlgAutorplList *editor, const QString &recv, const QString &send);
-    DialogOverlay *top(int count) { return waitFor(m_window.get(), count); }
+    DialogOverlay *top(int count) { return waitForDialog(m_window.get(), count); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QWidget> m_window;
@@ -181,7 +171,7 @@ void TestDlgAutorpl::createListWithRules()
     DlgAutorplList *editor = openList(manager, -1);
     QVERIFY(editor);
     // A new list: empty name, no rules, no "删除".
-    QCOMPARE(labelsOf(top(2)), (QStringList{"确定", "取消"}));
+    QCOMPARE(buttonLabels(top(2)), (QStringList{"确定", "取消"}));
     QCOMPARE(editor->nameRow()->text(), QString());
     QVERIFY(editor->cards().isEmpty());
 
@@ -273,7 +263,7 @@ void TestDlgAutorpl::renameAndEditInPlace()
     const std::shared_ptr<AutoReplyList> heldByPort = stored;
     DlgAutorplList *editor = openList(openManager(), 0);
     QVERIFY(editor);
-    QCOMPARE(labelsOf(top(2)), (QStringList{"删除", "确定", "取消"}));
+    QCOMPARE(buttonLabels(top(2)), (QStringList{"删除", "确定", "取消"}));
     QCOMPARE(editor->nameRow()->text(), QStringLiteral("old"));
     // The editor works on a deep copy.
     QVERIFY(editor->list() != stored);
@@ -315,7 +305,7 @@ void TestDlgAutorpl::deletingEveryRuleKeepsStoredRules()
         QTest::mouseClick(editor->cards().first(), Qt::LeftButton);
         DialogOverlay *ruleDialog = top(3);
         QVERIFY(bodyOf<DlgAutorplItem>(ruleDialog));
-        QCOMPARE(labelsOf(ruleDialog), (QStringList{"删除", "确定", "取消"}));
+        QCOMPARE(buttonLabels(ruleDialog), (QStringList{"删除", "确定", "取消"}));
         press(ruleDialog, QStringLiteral("delete"));
         DialogOverlay *confirm = top(3);
         QCOMPARE(messageOf(confirm), QStringLiteral("确定删除自动应答吗?"));
@@ -407,6 +397,25 @@ void TestDlgAutorpl::deleteRemovesTheOpenedListAmongDuplicates()
     press(top(2), QStringLiteral("ok"));
     QVERIFY(top(1));
     QCOMPARE(AutoReplyManager::instance().lists, QList<std::shared_ptr<AutoReplyList>>{first});
+}
+
+void TestDlgAutorpl::saveFailureIsLogged()
+{
+    LogCapture log;
+    DlgAutorplManager *manager = openManager();
+    QVERIFY(manager);
+    QVERIFY(QDir(m_dir->path() + QStringLiteral("/mdata")).removeRecursively());
+    DlgAutorplList *editor = openList(manager, -1);
+    QVERIFY(editor);
+    editor->nameRow()->setText(QStringLiteral("L"));
+    // The rule editor's save fails too; the editor carries on.
+    QVERIFY(addRule(editor, QStringLiteral("a"), QStringLiteral("b")));
+    QCOMPARE(editor->cards().size(), 1);
+    press(top(2), QStringLiteral("ok"));
+    QVERIFY(top(1));
+    QTRY_COMPARE(manager->editButtons().size(), 1);
+    QCOMPARE(storedNames(), QStringList{"L"});
+    QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 2);
 }
 
 void TestDlgAutorpl::ruleCards()
@@ -520,11 +529,7 @@ void TestDlgAutorpl::selectorChoosing()
                                     result = select->selected();
                             });
     QVERIFY(top(1));
-    select->dropdown()->showPopup();
-    QListWidget *rows = select->dropdown()->popupList();
-    QVERIFY(rows);
-    QListWidgetItem *row = rows->item(ItemDropdownButton::rowOfItem(2));
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row).center());
+    QVERIFY(choose(select->dropdown(), QStringLiteral("c")));
     QTRY_COMPARE(select->selected(), QStringLiteral("c"));
     press(top(1), QStringLiteral("ok"));
     QTRY_COMPARE(result, QStringLiteral("c"));

@@ -2,7 +2,7 @@
 // conversions, the disabled fields, the script view with its help text and file button,
 // and the fields stored into the working rule on "确定".
 
-#include "support/dialog_driver.h"
+#include "support/ui_steps.h"
 #include "ui/dialogs/dlg_autorpl_item.h"
 #include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
@@ -20,17 +20,12 @@
 
 #include <memory>
 
-using namespace DialogDriver;
+using namespace UiSteps;
 
 namespace {
 
 const QColor blue = QColor::fromRgba(0xFF3C9CFF);
 const QColor grey = QColor::fromRgba(0xFF9E9E9E);
-
-void click(ItemIconBtn *button)
-{
-    QTest::mouseClick(button->region(), Qt::LeftButton);
-}
 
 } // namespace
 
@@ -81,7 +76,7 @@ DlgAutorplItem *TestDlgAutorplItem::show(std::shared_ptr<AutoReply> rule)
     ShowDialog::withContent(m_window.get(), {WHBtn::ok(), WHBtn::cancel()},
                             new DlgAutorplItem(std::move(rule)), QStringLiteral("编辑自动应答"),
                             [this](std::optional<QString> key) { m_result = key; });
-    return bodyOf<DlgAutorplItem>(waitFor(m_window.get(), 1));
+    return bodyOf<DlgAutorplItem>(waitForDialog(m_window.get(), 1));
 }
 
 void TestDlgAutorplItem::newRuleDefaults()
@@ -236,10 +231,7 @@ void TestDlgAutorplItem::scriptViewAndHelpText()
 {
     DlgAutorplItem *dlg = show(std::make_shared<AutoReply>(0, QStringLiteral("kept")));
     QVERIFY(dlg);
-    dlg->typeRow()->dropdown()->showPopup();
-    QListWidget *rows = dlg->typeRow()->dropdown()->popupList();
-    QListWidgetItem *row = rows->item(ItemDropdownButton::rowOfItem(5));
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row).center());
+    QVERIFY(choose(dlg->typeRow()->dropdown(), QStringLiteral("JS脚本")));
     QTRY_VERIFY(dlg->scriptView()->isVisible());
     QVERIFY(!dlg->plainView()->isVisible());
     QCOMPARE(dlg->selectedLabel(), QStringLiteral("JS脚本"));
@@ -298,7 +290,7 @@ void TestDlgAutorplItem::fileOpenFillsPath()
     QCOMPARE(dlg->scriptField()->text(), QStringLiteral("/scripts/reply.js"));
     // Stored with the rule only on "确定".
     QCOMPARE(rule->sendScriptFile(), QStringLiteral("/old.js"));
-    press(waitFor(m_window.get(), 1), QStringLiteral("ok"));
+    press(waitForDialog(m_window.get(), 1), QStringLiteral("ok"));
     QTRY_COMPARE(m_result, QStringLiteral("ok"));
     QCOMPARE(rule->sendScriptFile(), QStringLiteral("/scripts/reply.js"));
 }
@@ -328,7 +320,7 @@ void TestDlgAutorplItem::storedFieldsOnOk()
     click(dlg->echoButton()); // the disabled send text is stored all the same
     dlg->scriptField()->setText(QStringLiteral("/s.js"));
     dlg->selectLabel(label);
-    press(waitFor(m_window.get(), 1), QStringLiteral("ok"));
+    press(waitForDialog(m_window.get(), 1), QStringLiteral("ok"));
     QTRY_COMPARE(m_result, QStringLiteral("ok"));
     QCOMPARE(rule->matchType, type);
     QCOMPARE(rule->recvMatch(), QStringLiteral("AB"));
@@ -346,7 +338,7 @@ void TestDlgAutorplItem::cancelStoresNoTexts()
     dlg->recvField()->setText(QString());
     dlg->sendField()->setText(QStringLiteral("new"));
     dlg->selectLabel(QStringLiteral("完全匹配"));
-    press(waitFor(m_window.get(), 1), QStringLiteral("cancel"));
+    press(waitForDialog(m_window.get(), 1), QStringLiteral("cancel"));
     QTRY_COMPARE(m_result, QStringLiteral("cancel"));
     QCOMPARE(rule->matchType, 1);
     QCOMPARE(rule->recvMatch(), QStringLiteral("old"));

@@ -2,9 +2,9 @@
 // typed (empty ones included), "取消" changing nothing, the save-file buttons, the legend,
 // a failed write, and the auto-reply manager opened from the title bar.
 
-#include "support/dialog_driver.h"
 #include "support/log_capture.h"
 #include "support/test_files.h"
+#include "support/ui_steps.h"
 #include "ui/dialogs/dlg_autorpl_manager.h"
 #include "ui/dialogs/dlg_setup.h"
 #include "ui/dialogs/file_picker.h"
@@ -26,7 +26,7 @@
 
 #include <memory>
 
-using namespace DialogDriver;
+using namespace UiSteps;
 
 class TestDlgSetup : public QObject {
     Q_OBJECT
@@ -75,7 +75,7 @@ void TestDlgSetup::cleanup()
 DlgSetup *TestDlgSetup::openSetup()
 {
     QTest::mouseClick(m_app->home()->header()->setupButton(), Qt::LeftButton);
-    return bodyOf<DlgSetup>(waitFor(m_app.get(), 1));
+    return bodyOf<DlgSetup>(waitForDialog(m_app.get(), 1));
 }
 
 void TestDlgSetup::opensWithTheCurrentTemplates()
@@ -84,9 +84,9 @@ void TestDlgSetup::opensWithTheCurrentTemplates()
     MConfig::instance().fileJsLog.reset();
     DlgSetup *dlg = openSetup();
     QVERIFY(dlg);
-    DialogOverlay *dialog = waitFor(m_app.get(), 1);
+    DialogOverlay *dialog = waitForDialog(m_app.get(), 1);
     QCOMPARE(dialog->title(), QStringLiteral("软件设置"));
-    QCOMPARE(labelsOf(dialog), (QStringList{"确定", "取消"}));
+    QCOMPARE(buttonLabels(dialog), (QStringList{"确定", "取消"}));
     QCOMPARE(dlg->logRow()->text(), QStringLiteral("/a/%S.log"));
     // An unset template is an empty text.
     QCOMPARE(dlg->jsLogRow()->text(), QString());
@@ -119,7 +119,7 @@ void TestDlgSetup::storesTextsAsTyped()
     QVERIFY(dlg);
     dlg->logRow()->lineEdit()->setText(log);
     dlg->jsLogRow()->lineEdit()->setText(jsLog);
-    press(waitFor(m_app.get(), 1), QStringLiteral("ok"));
+    press(waitForDialog(m_app.get(), 1), QStringLiteral("ok"));
     QTRY_VERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());
     QCOMPARE(MConfig::instance().fileLog, log);
     QCOMPARE(MConfig::instance().fileJsLog, jsLog);
@@ -133,7 +133,7 @@ void TestDlgSetup::acceptedUnchangedRewritesTheFile()
     const QString before = *MConfig::instance().fileLog;
     QVERIFY(!QFile::exists(configPath()));
     QVERIFY(openSetup());
-    press(waitFor(m_app.get(), 1), QStringLiteral("ok"));
+    press(waitForDialog(m_app.get(), 1), QStringLiteral("ok"));
     QTRY_VERIFY(QFile::exists(configPath()));
     QCOMPARE(MConfig::instance().fileLog, before);
 }
@@ -147,7 +147,7 @@ void TestDlgSetup::cancelChangesNothing()
     QVERIFY(dlg);
     dlg->logRow()->lineEdit()->setText(QString());
     dlg->jsLogRow()->lineEdit()->setText(QStringLiteral("changed"));
-    press(waitFor(m_app.get(), 1), QStringLiteral("cancel"));
+    press(waitForDialog(m_app.get(), 1), QStringLiteral("cancel"));
     QTRY_VERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());
     QTest::qWait(50);
     QCOMPARE(MConfig::instance().fileLog, QStringLiteral("/keep/log"));
@@ -208,7 +208,7 @@ void TestDlgSetup::writeErrorIsLogged()
     QVERIFY(dlg);
     QVERIFY(QDir(m_dir->path() + QStringLiteral("/mdata")).removeRecursively());
     dlg->logRow()->lineEdit()->setText(QStringLiteral("/new"));
-    press(waitFor(m_app.get(), 1), QStringLiteral("ok"));
+    press(waitForDialog(m_app.get(), 1), QStringLiteral("ok"));
     QTRY_COMPARE(log.withTag(QStringLiteral("MDATA")).size(), 1);
     QCOMPARE(MConfig::instance().fileLog, QStringLiteral("/new"));
     QVERIFY(m_app->isVisible());
@@ -217,10 +217,10 @@ void TestDlgSetup::writeErrorIsLogged()
 void TestDlgSetup::titleBarOpensAutoReplyManager()
 {
     QTest::mouseClick(m_app->home()->header()->autoReplyButton(), Qt::LeftButton);
-    DialogOverlay *dialog = waitFor(m_app.get(), 1);
+    DialogOverlay *dialog = waitForDialog(m_app.get(), 1);
     QVERIFY(bodyOf<DlgAutorplManager>(dialog));
     QCOMPARE(dialog->title(), QStringLiteral("自动应答管理"));
-    QCOMPARE(labelsOf(dialog), QStringList{"关闭"});
+    QCOMPARE(buttonLabels(dialog), QStringList{"关闭"});
     press(dialog, QStringLiteral("close"));
     QTRY_VERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());
 }

@@ -1,6 +1,7 @@
 // The control kit's controls: drop-down list, tab view, buttons, mouse region, draggable
 // area, input rows and tinted icons.
 
+#include "support/ui_steps.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/item_draggable_area.h"
 #include "vl_lib/ui/item_dropdown_button.h"
@@ -20,6 +21,8 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(QList<int>)
+
+using UiSteps::hover;
 
 namespace {
 
@@ -53,19 +56,6 @@ QList<QWidget *> pages(int count, QObject *owner)
         list << page;
     }
     return list;
-}
-
-// Sends the pointer over a widget (enter, then a move) or away from it.
-void hover(QWidget *widget, bool inside)
-{
-    if (inside) {
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-        QCoreApplication::sendEvent(widget, &enter);
-        QTest::mouseMove(widget, QPoint(3, 3));
-    } else {
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(widget, &leave);
-    }
 }
 
 } // namespace

@@ -20,15 +20,10 @@ constexpr int kGap = 10;
 constexpr int kIconSize = 22;
 constexpr int kButtonSize = 32;
 
-// An option's icon: theme blue while it is on, grey while it is off.
-MIcon toggleIcon(const QString &name, bool on)
-{
-    return MIcon{name, on ? MColor::main() : QColor::fromRgba(MColor::kGrey), kIconSize};
-}
-
 ItemIconBtn *optionButton(const QString &icon, std::function<void()> onTap)
 {
-    return new ItemIconBtn(toggleIcon(icon, false), std::move(onTap), kButtonSize, kButtonSize);
+    return new ItemIconBtn(ItemIconBtn::toggleIcon(icon, false), std::move(onTap), kButtonSize,
+                           kButtonSize);
 }
 
 } // namespace
@@ -156,10 +151,12 @@ void DlgAutorplItem::refresh()
     // the drop-down does not change that while the dialog is open.
     m_recvField->setEnabled(m_rule->matchType != AutoReply::matchAny);
     m_sendField->setEnabled(!m_rule->sendEcho);
-    m_recvHex->setIcon(toggleIcon(QStringLiteral("assets/hex.svg"), m_rule->recvMatchHex()));
-    m_sendHex->setIcon(toggleIcon(QStringLiteral("assets/hex.svg"), m_rule->sendHex));
-    m_return->setIcon(toggleIcon(QStringLiteral("assets/return.svg"), m_rule->sendReturn));
-    m_echo->setIcon(toggleIcon(QStringLiteral("assets/loop.svg"), m_rule->sendEcho));
+    m_recvHex->setIcon(
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), m_rule->recvMatchHex()));
+    m_sendHex->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), m_rule->sendHex));
+    m_return->setIcon(
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/return.svg"), m_rule->sendReturn));
+    m_echo->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/loop.svg"), m_rule->sendEcho));
 }
 
 void DlgAutorplItem::selectLabel(const QString &label)

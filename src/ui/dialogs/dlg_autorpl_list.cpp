@@ -1,10 +1,9 @@
 #include "ui/dialogs/dlg_autorpl_list.h"
 
 #include "ui/dialogs/dlg_autorpl_item.h"
+#include "ui/dialogs/dlg_autorpl_manager.h"
 #include "ui/items/item_elided_label.h"
 #include "vl_lib/com/auto_reply_list.h"
-#include "vl_lib/com/auto_reply_manager.h"
-#include "vl_lib/error_capture.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/item_mouse_region.h"
 #include "vl_lib/ui/item_row_text_field.h"
@@ -25,11 +24,6 @@ QLabel *styledLabel(const QString &text, const MTextStyle &style)
     label->setTextFormat(Qt::PlainText);
     style.applyTo(label);
     return label;
-}
-
-void saveLists()
-{
-    ErrorCapture::run([] { AutoReplyManager::instance().doSave(); });
 }
 
 } // namespace
@@ -173,13 +167,13 @@ void DlgAutorplList::editAutoReply(qsizetype index, const std::shared_ptr<AutoRe
                                         m_list->autoReply.append(working);
                                     else if (index < m_list->autoReply.size())
                                         m_list->autoReply.at(index)->copy(*working);
-                                    saveLists();
+                                    DlgAutorplManager::saveLists();
                                 } else if (key == QStringLiteral("delete") && index >= 0) {
                                     ShowDialog::confirm(this, QStringLiteral("确定删除自动应答吗?"),
                                                         [this, index](std::optional<bool> yes) {
                                                             if (yes.value_or(false)) {
                                                                 m_list->del(index);
-                                                                saveLists();
+                                                                DlgAutorplManager::saveLists();
                                                             }
                                                             refreshCards();
                                                         });

@@ -14,15 +14,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-
-void saveLists()
-{
-    ErrorCapture::run([] { AutoReplyManager::instance().doSave(); });
-}
-
-} // namespace
-
 DlgAutorplManager::DlgAutorplManager(QWidget *parent) : DlgMine(parent)
 {
     setObjectName(QStringLiteral("dlgAutorplManager"));
@@ -47,6 +38,11 @@ DlgAutorplManager::DlgAutorplManager(QWidget *parent) : DlgMine(parent)
     m_add->setFixedSize(200, 32);
     column->addWidget(m_add, 0, Qt::AlignHCenter);
     refreshCards();
+}
+
+void DlgAutorplManager::saveLists()
+{
+    ErrorCapture::run([] { AutoReplyManager::instance().doSave(); });
 }
 
 void DlgAutorplManager::refreshCards()

@@ -28,6 +28,9 @@ public:
     // Rebuilds the cards from the manager's current lists.
     void refreshCards();
 
+    // Writes autoReply.jsn; a failed write is logged ("MDATA") and the dialog goes on.
+    static void saveLists();
+
     // The edit buttons of the cards, in list order.
     const QList<ItemIconBtn *> &editButtons() const { return m_editButtons; }
     ItemButton *addButton() const { return m_add; }

@@ -35,14 +35,18 @@ ItemAutoReplyButton::ItemAutoReplyButton(std::shared_ptr<Com> com, std::function
 void ItemAutoReplyButton::refresh()
 {
     const bool on = m_com->autoReplyEnable;
-    auto *button = ItemButton::outline([this] { onTap(); },
-                                       on ? QStringLiteral("应答使能") : QStringLiteral("应答禁用"),
+    const QString label = on ? QStringLiteral("应答使能") : QStringLiteral("应答禁用");
+    const QString toolTip =
+        on ? QStringLiteral("自动应答: ") + m_com->autoReplyName().value_or(QString())
+           : QStringLiteral("未启用应答");
+    if (m_button && m_button->label() == label && m_button->toolTip() == toolTip)
+        return;
+    auto *button = ItemButton::outline([this] { onTap(); }, label,
                                        on ? MColorType::success : MColorType::error);
-    button->setToolTip(on ? QStringLiteral("自动应答: ") +
-                                m_com->autoReplyName().value_or(QString())
-                          : QStringLiteral("未启用应答"));
+    button->setToolTip(toolTip);
     if (m_button) {
-        layout()->replaceWidget(m_button, button);
+        // The layout hands back the old button's item, which is ours to delete.
+        delete layout()->replaceWidget(m_button, button);
         // The old button may be the one whose press is being handled.
         m_button->hide();
         m_button->deleteLater();

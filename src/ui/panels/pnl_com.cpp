@@ -1,6 +1,7 @@
 #include "ui/panels/pnl_com.h"
 
 #include "ui/dialogs/dlg_com_save.h"
+#include "ui/items/item_auto_reply_button.h"
 #include "ui/items/item_icon_button.h"
 #include "ui/items/item_recv_view.h"
 #include "ui/items/item_search_bar.h"
@@ -127,6 +128,8 @@ QWidget *PnlCom::buildStrip()
     row->addWidget(m_quick, 1);
     m_autoReplySlot = new QHBoxLayout();
     m_autoReplySlot->setContentsMargins(0, 0, 0, 0);
+    m_autoReply = new ItemAutoReplyButton(m_com, [this] { rebuild(); });
+    m_autoReplySlot->addWidget(m_autoReply);
     row->addLayout(m_autoReplySlot);
     return strip;
 }
@@ -139,6 +142,7 @@ void PnlCom::rebuild()
     };
     for (int i = 0; i < toolCount; ++i)
         m_tools[i]->setIcon(ItemIconBtn::toggleIcon(QLatin1String(kTools[i].icon), flags[i]));
+    m_autoReply->refresh();
     m_send->rebuild();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 class Com;
+class ItemAutoReplyButton;
 class ItemIconBtn;
 class ItemRecvView;
 class ItemSearchBar;
@@ -86,8 +87,9 @@ public:
     ItemIconBtn *toolButton(Tool tool) const { return m_tools[tool]; }
     PnlComSend *sendSide() const { return m_send; }
     PnlQuickButtons *quickButtons() const { return m_quick; }
-    // The right end of the strip below the toolbar, where the auto-reply button goes.
+    // The right end of the strip below the toolbar, holding the auto-reply button.
     QHBoxLayout *autoReplySlot() const { return m_autoReplySlot; }
+    ItemAutoReplyButton *autoReplyButton() const { return m_autoReply; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -110,6 +112,7 @@ private:
     ItemIconBtn *m_tools[toolCount] = {};
     PnlQuickButtons *m_quick = nullptr;
     QHBoxLayout *m_autoReplySlot = nullptr;
+    ItemAutoReplyButton *m_autoReply = nullptr;
     PnlComSend *m_send = nullptr;
 
     // Characters announced by show_recv since the last update, and whether the view has
