@@ -84,13 +84,7 @@ void TestAutoReplyDialogs::cleanupTestCase()
 
 QByteArray TestAutoReplyDialogs::collect(qsizetype n, int timeoutMs)
 {
-    QByteArray got;
-    QDeadlineTimer deadline(timeoutMs);
-    while (got.size() < n && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        got += m_ports.readPeer(0, int(n - got.size()), 5);
-    }
-    return got;
+    return m_ports.collectPeer(0, int(n), timeoutMs);
 }
 
 QByteArray TestAutoReplyDialogs::exchange(const QByteArray &frame, qsizetype expected,

@@ -110,13 +110,7 @@ DialogOverlay *TestPortList::openAddDialog()
 
 QByteArray TestPortList::collect(int port, int n)
 {
-    QByteArray got;
-    QDeadlineTimer deadline(3000);
-    while (got.size() < n && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        got += m_ports.readPeer(port, n - int(got.size()), 5);
-    }
-    return got;
+    return m_ports.collectPeer(port, n);
 }
 
 void TestPortList::addPortCancelLeavesFile()

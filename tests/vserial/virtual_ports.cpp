@@ -2,6 +2,7 @@
 
 #include "tiocm_shim.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QtGlobal>
 
@@ -454,4 +455,15 @@ void VirtualPorts::setModemInputs(int i, int bits)
 QString VirtualPorts::slavePath(int i) const
 {
     return valid(i) ? m_ports[i].slavePath : QString();
+}
+
+QByteArray VirtualPorts::collectPeer(int i, int minBytes, int timeoutMs)
+{
+    QByteArray got;
+    QDeadlineTimer deadline(timeoutMs);
+    while (got.size() < minBytes && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        got += readPeer(i, minBytes - int(got.size()), 5);
+    }
+    return got;
 }

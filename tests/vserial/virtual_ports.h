@@ -47,6 +47,9 @@ public:
     // Bytes the program wrote to port i: returns as soon as at least minBytes have arrived,
     // otherwise what arrived within timeoutMs. Stops early when no process holds the port open.
     QByteArray readPeer(int i, int minBytes, int timeoutMs);
+    // Like readPeer, but keeps the calling thread's event loop running while it waits, for
+    // tests whose program side (timers, queued writes) lives on that thread.
+    QByteArray collectPeer(int i, int minBytes, int timeoutMs = 3000);
     // Writes all of data to port i, as the device sending it; false on error or timeout.
     bool writePeer(int i, const QByteArray &data, int timeoutMs = 2000);
     // Unplugs port i: the device end closes, which hangs up the port for every process that has
