@@ -13,5 +13,9 @@ case "${1:-}" in
         dir=build-tsan
         flags+=(-DVL_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=Debug) ;;
 esac
+# A compiler cache, when installed, makes rebuilds in several checkouts cheap.
+if command -v ccache >/dev/null; then
+    flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
