@@ -2,6 +2,7 @@
 // rule running a small framed protocol (length, CRC-16/MODBUS, counter kept in state).
 // Prints median and p99 microseconds per frame.
 
+#include "bench_result.h"
 #include "vl_lib/com/auto_reply.h"
 #include "vl_lib/com/auto_reply_host.h"
 #include "vl_lib/com/auto_reply_list.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -93,13 +95,16 @@ QByteArray requestFrame(int n)
     return frame;
 }
 
-void report(const char *what, std::vector<double> &micros, qsizetype replies)
+void report(const char *what, const std::string &key, std::vector<double> &micros,
+            qsizetype replies)
 {
     std::sort(micros.begin(), micros.end());
     const double median = micros[micros.size() / 2];
     const double p99 = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
     std::printf("%-34s frames %6zu  median %8.2f us  p99 %8.2f us  replies %lld\n", what,
                 micros.size(), median, p99, static_cast<long long>(replies));
+    benchResult(key + ".median", median, "us");
+    benchResult(key + ".p99", p99, "us");
 }
 
 qsizetype measure(int frames, const std::function<qsizetype(int)> &one, std::vector<double> &micros)
@@ -141,10 +146,11 @@ int main(int argc, char *argv[])
         requests.push_back(requestFrame(n));
 
     std::vector<double> micros;
+    const int scale = benchQuick() ? 4 : 1;
     qsizetype replies = measure(
-        20000, [&](int n) { return plain.didRecved(requests[size_t(n % 256)], host).size(); },
-        micros);
-    report("20 plain rules", micros, replies);
+        20000 / scale,
+        [&](int n) { return plain.didRecved(requests[size_t(n % 256)], host).size(); }, micros);
+    report("20 plain rules", "rule.plain", micros, replies);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("protocol.js"));
@@ -158,10 +164,13 @@ int main(int argc, char *argv[])
                          {std::make_shared<AutoReply>(AutoReply::matchScript, std::nullopt, false,
                                                       std::nullopt, false, false, false, path)});
     micros.clear();
+    const int scriptFrames = 5000 / scale;
     replies = measure(
-        5000, [&](int n) { return script.didRecved(requests[size_t(n % 256)], host).size(); },
-        micros);
-    report("1 script rule (CRC protocol)", micros, replies);
+        scriptFrames,
+        [&](int n) { return script.didRecved(requests[size_t(n % 256)], host).size(); }, micros);
+    report("1 script rule (CRC protocol)", "rule.script", micros, replies);
+    // Every request is well formed: each timed one must be answered.
+    benchResult("rule.script.unanswered", double(scriptFrames - replies), "frames");
     std::printf("script state after the run: count=%d errors=%d\n",
                 host.vars ? host.vars->value(QStringLiteral("count")).toInt() : -1,
                 host.vars ? host.vars->value(QStringLiteral("errors")).toInt() : -1);

@@ -4,6 +4,7 @@
 // and a two-second stream of update_list events (8 ports, every port every millisecond)
 // showing how many refreshes the coalescing leaves. Prints microseconds per refresh.
 
+#include "bench_result.h"
 #include "ui/items/item_com_card.h"
 #include "ui/panels/pnl_list.h"
 #include "ui/vl_application.h"
@@ -90,9 +91,11 @@ int main(int argc, char *argv[])
                 inPlace);
     std::printf("rebuild of %d cards:           %.1f us CPU (median, layout included)\n", ports,
                 rebuilt);
+    benchResult("list.refresh", inPlace, "us");
+    benchResult("list.rebuild", rebuilt, "us");
 
     // A stream of events as from eight busy ports: every port every millisecond, 2000 times.
-    constexpr int ticks = 2000;
+    const int ticks = benchQuick() ? 500 : 2000;
     int refreshes = 0;
     int events = 0;
     QObject::connect(panel, &PnlList::refreshed, [&] { ++refreshes; });
@@ -119,5 +122,7 @@ int main(int argc, char *argv[])
     std::printf("stream: %d update_list events in %.1f s -> %d refreshes (%.0f/s), "
                 "%.0f ms CPU on the UI thread\n",
                 events, seconds, refreshes, refreshes / seconds, (cpuMicros() - cpuStart) / 1000);
+    benchResult("list.stream.events", events, "events");
+    benchResult("list.stream.refreshes_per_s", refreshes / seconds, "1/s");
     return 0;
 }

@@ -9,6 +9,7 @@
 // separate thread posts a key press to the send box every 20 ms, stamped when posted; the
 // box notes when it gets it.
 
+#include "bench_result.h"
 #include "ui/items/item_recv_view.h"
 #include "ui/panels/pnl_com.h"
 #include "ui/panels/pnl_com_send.h"
@@ -34,6 +35,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <time.h>
 
@@ -143,7 +145,7 @@ QByteArray binaryFrame(int n)
     return bytes;
 }
 
-void updateCost(const char *name, bool hex, const QString &search)
+void updateCost(const char *name, const std::string &key, bool hex, const QString &search)
 {
     TimedApp *app = timedApp();
     auto com = std::make_shared<Com>(QStringLiteral("/dev/ttyBench"));
@@ -170,7 +172,7 @@ void updateCost(const char *name, bool hex, const QString &search)
     QTimer frames;
     QObject::connect(&frames, &QTimer::timeout, [&] { com->didRecved(frame()); });
     frames.start(10);
-    runFor(4000);
+    runFor(benchQuick() ? 1500 : 4000);
     frames.stop();
     app->recording = false;
 
@@ -189,11 +191,17 @@ void updateCost(const char *name, bool hex, const QString &search)
                 percentile(app->flushCpuMs, 0.99), percentile(app->paintCpuMs, 0.99));
     std::printf("  longest UI-thread event: wall %.2f ms, CPU %.2f ms\n", app->longest,
                 app->longestCpu);
+    benchResult(key + ".median", percentile(total, 0.5), "ms");
+    benchResult(key + ".p99", percentile(total, 0.99), "ms");
+    benchResult(key + ".max", percentile(total, 1.0), "ms");
+    benchResult(key + ".cpu_median", percentile(totalCpu, 0.5), "ms");
+    benchResult(key + ".cpu_p99", percentile(totalCpu, 0.99), "ms");
+    benchResult(key + ".cpu_max", percentile(totalCpu, 1.0), "ms");
 }
 
 void flood(VirtualPorts &ports, bool hex)
 {
-    constexpr qint64 total = 50LL << 20;
+    const qint64 total = (benchQuick() ? 10LL : 50LL) << 20;
     auto com = std::make_shared<Com>(VirtualPorts::portName(0));
     com->gapTime = 10;
     com->recvHex = hex;
@@ -271,8 +279,9 @@ void flood(VirtualPorts &ports, bool hex)
     writer.join();
     typist.join();
     QCoreApplication::processEvents();
-    std::printf("flood 50 MB, %s display, tab shown: received %lld MB in %.1f s\n",
-                hex ? "hex" : "text", static_cast<long long>(com->comState.recvCount >> 20),
+    std::printf("flood %lld MB, %s display, tab shown: received %lld of %lld bytes in %.1f s\n",
+                static_cast<long long>(total >> 20), hex ? "hex" : "text",
+                static_cast<long long>(com->comState.recvCount), static_cast<long long>(total),
                 seconds);
     std::printf("  input latency ms: median %.2f p99 %.2f max %.2f (%lld key presses)\n",
                 percentile(latency, 0.5), percentile(latency, 0.99), percentile(latency, 1.0),
@@ -281,6 +290,11 @@ void flood(VirtualPorts &ports, bool hex)
                 "%.2f ms, CPU %.2f ms\n",
                 static_cast<long long>(app->flushMs.size()), percentile(app->flushCpuMs, 0.99),
                 app->longest, app->longestCpu);
+    const std::string key = hex ? "view.flood_hex" : "view.flood_text";
+    benchResult(key + ".throughput", double(com->comState.recvCount) / (1 << 20) / seconds, "MB/s");
+    benchResult(key + ".lost", double(total - com->comState.recvCount), "bytes");
+    benchResult(key + ".input_median", percentile(latency, 0.5), "ms");
+    benchResult(key + ".input_p99", percentile(latency, 0.99), "ms");
     box->removeEventFilter(&watch);
     com->doDisconnect();
     ComManager::instance().coms.clear();
@@ -306,10 +320,11 @@ int main(int argc, char *argv[])
 
     std::printf("receive view, full text (%lld chars), a frame every 10 ms:\n",
                 static_cast<long long>(Com::maxRecvText));
-    updateCost("text with line breaks", false, {});
-    updateCost("text with line breaks + search", false, QStringLiteral("hum=40"));
-    updateCost("unbroken hex", true, {});
-    updateCost("unbroken hex + search", true, QStringLiteral("a5"));
+    updateCost("text with line breaks", "view.text", false, {});
+    updateCost("text with line breaks + search", "view.text_search", false,
+               QStringLiteral("hum=40"));
+    updateCost("unbroken hex", "view.hex", true, {});
+    updateCost("unbroken hex + search", "view.hex_search", true, QStringLiteral("a5"));
 
     VirtualPorts ports;
     if (!ports.create(1, &error)) {

@@ -2,10 +2,16 @@
 // 8 ports fed at 921600 baud's byte rate (CPU per port, lost bytes), the auto-reply round
 // trip beside a minimal libserialport responder, and resident memory.
 //
-// The terminal view does not exist yet: the figures cover the core pipeline (framing, display
-// text, receive text, receive file, bus events). The peer threads that play the devices run in
-// this process; their CPU time is measured separately and taken out.
+// The figures cover the core pipeline without a view (framing, display text, receive text,
+// receive file, bus events); bench_receive_view measures with the terminal view. The peer
+// threads that play the devices run in this process; their CPU time is measured separately and
+// taken out.
+//
+//   bench_serial [flood] [rtt] [eight]    (all three without arguments)
+//
+// VL_BENCH_QUICK=1 shortens each part; VL_BENCH_SECONDS sets the 8-port run's length.
 
+#include "bench_result.h"
 #include "virtual_ports.h"
 #include "vl_lib/com/auto_reply.h"
 #include "vl_lib/com/auto_reply_list.h"
@@ -27,6 +33,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 
@@ -112,7 +119,7 @@ void flood(VirtualPorts &ports, const QString &dir)
     warm.join();
     const long rssAfter1 = rssKb();
 
-    const qint64 total = 20 * mb;
+    const qint64 total = (benchQuick() ? 5 : 20) * mb;
     peerCpu = 0;
     const double cpu0 = processCpu();
     QElapsedTimer wall;
@@ -121,19 +128,30 @@ void flood(VirtualPorts &ports, const QString &dir)
     const bool complete = runUntil([&] { return com.comState.recvCount >= mb + total; }, 120000);
     writer.join();
     const double cpu = processCpu() - cpu0;
-    std::printf("flood 20 MB (hex display, receive text, receive file): %s, received %lld of "
+    const double seconds = wall.elapsed() / 1000.0;
+    const qint64 received = com.comState.recvCount - mb;
+    const double mbs = double(total) / mb;
+    std::printf("flood %.0f MB (hex display, receive text, receive file): %s, received %lld of "
                 "%lld bytes in %.2f s\n",
-                complete ? "complete" : "INCOMPLETE",
-                static_cast<long long>(com.comState.recvCount - mb), static_cast<long long>(total),
-                wall.elapsed() / 1000.0);
+                mbs, complete ? "complete" : "INCOMPLETE", static_cast<long long>(received),
+                static_cast<long long>(total), seconds);
     std::printf("  CPU s/MB: whole process %.4f, without the peer thread %.4f (peer %.4f)\n",
-                cpu / 20, (cpu - peerCpu) / 20, peerCpu / 20);
+                cpu / mbs, (cpu - peerCpu) / mbs, peerCpu / mbs);
+    benchResult("serial.flood.mb", mbs, "MB");
+    benchResult("serial.flood.throughput", mbs / seconds, "MB/s");
+    benchResult("serial.flood.cpu_per_mb", 1000 * (cpu - peerCpu) / mbs, "ms/MB");
+    benchResult("serial.flood.lost", double(total - received), "bytes");
 
-    std::thread more = feed(30 * mb);
-    runUntil([&] { return com.comState.recvCount >= 51 * mb; }, 120000);
-    more.join();
-    std::printf("memory: RSS after 1 MB %ld kB, after 51 MB %ld kB (growth %ld kB)\n", rssAfter1,
-                rssKb(), rssKb() - rssAfter1);
+    const qint64 more = (benchQuick() ? 10 : 30) * mb;
+    std::thread moreFeed = feed(more);
+    runUntil([&] { return com.comState.recvCount >= mb + total + more; }, 120000);
+    moreFeed.join();
+    const long rssAfterAll = rssKb();
+    std::printf("memory: RSS after 1 MB %ld kB, after %lld MB %ld kB (growth %ld kB)\n", rssAfter1,
+                static_cast<long long>((mb + total + more) / mb), rssAfterAll,
+                rssAfterAll - rssAfter1);
+    benchResult("rss.flood", double(rssAfterAll), "kB");
+    benchResult("rss.flood_mb", double((mb + total + more) / mb), "MB");
     com.doDisconnect();
 }
 
@@ -142,7 +160,7 @@ void eightPorts(VirtualPorts &ports)
     constexpr int n = 8;
     const int seconds = qEnvironmentVariableIntValue("VL_BENCH_SECONDS") > 0
                             ? qEnvironmentVariableIntValue("VL_BENCH_SECONDS")
-                            : 20;
+                            : (benchQuick() ? 5 : 20);
     constexpr int rate = 92160;
     std::vector<std::unique_ptr<Com>> coms;
     for (int i = 1; i <= n; ++i) {
@@ -196,20 +214,30 @@ void eightPorts(VirtualPorts &ports)
     std::printf("  CPU per port %.2f %% of a core (without the peer thread; peer %.2f %% in "
                 "all)\n",
                 100.0 * cpu / seconds / n, 100.0 * peerCpu / seconds);
+    const long rssAfter = rssKb();
     std::printf("memory: RSS with 8 open ports, each holding %lld characters of receive text: "
                 "%ld kB (%ld kB before feeding)\n",
-                static_cast<long long>(coms.front()->recvText().size()), rssKb(), rssBefore);
+                static_cast<long long>(coms.front()->recvText().size()), rssAfter, rssBefore);
+    benchResult("serial.eight.rate", rate, "B/s");
+    benchResult("serial.eight.seconds", seconds, "s");
+    benchResult("serial.eight.cpu_per_port", 100.0 * cpu / seconds / n, "%");
+    benchResult("serial.eight.lost", double(lost), "bytes");
+    benchResult("rss.eight", double(rssAfter), "kB");
 }
 
 struct RoundTrips {
     std::vector<double> ms;
-    void print(const char *what)
+    int frames = 0;
+    double median() const { return ms.empty() ? 0 : ms[ms.size() / 2]; }
+    double p99() const { return ms.empty() ? 0 : ms[ms.size() * 99 / 100]; }
+    void print(const char *what, const std::string &key)
     {
         std::sort(ms.begin(), ms.end());
-        if (ms.empty())
-            return;
-        std::printf("  %s: median %.2f ms, p99 %.2f ms over %zu frames\n", what, ms[ms.size() / 2],
-                    ms[ms.size() * 99 / 100], ms.size());
+        std::printf("  %s: median %.2f ms, p99 %.2f ms over %zu of %d frames answered\n", what,
+                    median(), p99(), ms.size(), frames);
+        benchResult(key + ".median", median(), "ms");
+        benchResult(key + ".p99", p99(), "ms");
+        benchResult(key + ".unanswered", frames - int(ms.size()), "frames");
     }
 };
 
@@ -217,6 +245,7 @@ struct RoundTrips {
 RoundTrips measure(VirtualPorts &ports, int port, int count, std::atomic<bool> &done)
 {
     RoundTrips trips;
+    trips.frames = count;
     const QByteArray frame("\x01\x03\x00\x10\x00\x02", 6);
     for (int i = 0; i < count; ++i) {
         QElapsedTimer t;
@@ -253,7 +282,7 @@ void minimalResponder(const QString &name, std::atomic<bool> &stop)
 
 void roundTrip(VirtualPorts &ports)
 {
-    constexpr int frames = 500;
+    const int frames = benchQuick() ? 150 : 500;
     auto list = std::make_shared<AutoReplyList>(QStringLiteral("bench"));
     list->autoReply.append(std::make_shared<AutoReply>(
         AutoReply::matchHead, QStringLiteral("01 03"), true, QStringLiteral("06"), true));
@@ -277,8 +306,12 @@ void roundTrip(VirtualPorts &ports)
     stop = true;
     responder.join();
     std::printf("auto-reply round trip, gap 10 ms:\n");
-    program.print("this program");
-    minimal.print("minimal libserialport responder");
+    program.print("this program", "rtt.program");
+    minimal.print("minimal libserialport responder", "rtt.minimal");
+    if (minimal.median() > 0 && minimal.p99() > 0) {
+        benchResult("rtt.ratio.median", program.median() / minimal.median(), "x");
+        benchResult("rtt.ratio.p99", program.p99() / minimal.p99(), "x");
+    }
 }
 
 } // namespace

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Sets up and builds the program and the benches (build/, the default RelWithDebInfo build),
+# runs every bench under bench/ and prints one markdown table of their key figures.
+#
+#   bash scripts/bench.sh [--quick] [--no-build]
+#
+# --quick shortens every bench (for trying things out; the figures are noisier).
+# --no-build uses what is in build/ as it is.
+# Needs root: the serial and view benches run on virtual ports in a private namespace.
+# Each bench's full output and the table are kept in build/bench-results/<date-time>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+quick=0
+build=1
+for arg in "$@"; do
+    case "$arg" in
+        --quick) quick=1 ;;
+        --no-build) build=0 ;;
+        *)
+            echo "usage: $0 [--quick] [--no-build]" >&2
+            exit 2
+            ;;
+    esac
+done
+if ((EUID != 0)); then
+    echo "bench: needs root (virtual serial ports, see tests/vserial/README.md)" >&2
+    exit 1
+fi
+if ((build)); then
+    bash scripts/setup.sh
+    bash scripts/build.sh
+fi
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' build/CMakeCache.txt)
+
+out=build/bench-results/$(date +%Y%m%d-%H%M%S)
+mkdir -p "$out"
+export VL_BENCH_QUICK=$quick
+export QT_LOGGING_RULES="vl.trace*=false"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+failed=()
+
+# run <log name> <command...>: shows the bench's output and keeps it.
+run() {
+    local name=$1
+    shift
+    echo "== $name: $*"
+    local status=0
+    timeout 900 "$@" 2>&1 | tee "$out/$name.log" || status=$?
+    if ((status != 0)); then
+        echo "== $name failed with status $status"
+        failed+=("$name")
+    fi
+}
+
+for source in bench/bench_*.cpp; do
+    name=$(basename "$source" .cpp)
+    exe=build/bench/$name
+    if [[ ! -x $exe ]]; then
+        echo "== $name: not built ($exe missing)"
+        failed+=("$name")
+        continue
+    fi
+    case "$name" in
+        bench_serial)
+            # One process per part, so that each part's memory figure stands alone.
+            run serial_flood "$exe" flood
+            run serial_rtt "$exe" rtt
+            run serial_eight "$exe" eight
+            ;;
+        bench_startup)
+            # The eight port entries name ports that exist: /dev/ttyV0 .. /dev/ttyV7.
+            run startup tests/vserial/run_on_vports.sh 8 -- "$exe" build/varnaline
+            ;;
+        *)
+            run "${name#bench_}" "$exe"
+            ;;
+    esac
+done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# Key figures from the lines "RESULT <key> <value> <unit>".
+declare -A value
+while read -r _ key val _; do
+    value[$key]=$val
+done < <(cat "$out"/*.log | grep -a '^RESULT ' || true)
+
+# v <key> [scale]: the figure, rounded to its size; "–" when a bench did not give it.
+v() {
+    local x=${value[$1]:-}
+    if [[ -z $x ]]; then
+        printf '–'
+        return
+    fi
+    awk -v x="$x" -v s="${2:-1}" 'BEGIN {
+        x = x / s; a = x < 0 ? -x : x
+        if (a >= 100 || a == int(a)) printf "%.0f", x
+        else if (a >= 10) printf "%.1f", x
+        else if (a >= 1) printf "%.2f", x
+        else printf "%.3f", x }'
+}
+
+cpu=$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)
+table=$out/table.md
+{
+    echo "Measured $(date '+%Y-%m-%d %H:%M') on $(nproc) cores ($cpu), $(uname -sr)," \
+        "build type ${build_type:-?}$( ((quick)) && echo ', --quick'). Load average" \
+        "(1, 5, 15 min): $load_before before, $load_after after."
+    echo
+    echo "| Measure | Result |"
+    echo "| --- | --- |"
+    echo "| Serial flood, $(v serial.flood.mb) MB into one port (hex display, receive text and file) | $(v serial.flood.throughput) MB/s, $(v serial.flood.cpu_per_mb) ms CPU per MB, $(v serial.flood.lost) bytes lost |"
+    echo "| Auto-reply round trip, gap 10 ms: this program | median $(v rtt.program.median) ms, p99 $(v rtt.program.p99) ms ($(v rtt.program.unanswered) unanswered) |"
+    echo "| Auto-reply round trip, gap 10 ms: minimal libserialport responder | median $(v rtt.minimal.median) ms, p99 $(v rtt.minimal.p99) ms |"
+    echo "| Round trip, program / minimal responder | median $(v rtt.ratio.median) x, p99 $(v rtt.ratio.p99) x |"
+    echo "| 8 ports at $(v serial.eight.rate) B/s each (921600 baud), $(v serial.eight.seconds) s | $(v serial.eight.cpu_per_port) % of a core per port, $(v serial.eight.lost) bytes lost |"
+    for c in text:"text with line breaks" text_search:"text + active search" \
+        hex:"unbroken hex" hex_search:"hex + active search"; do
+        k=view.${c%%:*}
+        echo "| View update, full receive text, a frame every 10 ms: ${c#*:} | median $(v "$k.median") / p99 $(v "$k.p99") / max $(v "$k.max") ms (CPU $(v "$k.cpu_median") / $(v "$k.cpu_p99") / $(v "$k.cpu_max") ms) |"
+    done
+    for c in text hex; do
+        k=view.flood_$c
+        echo "| Flood into a shown tab, $c display | $(v "$k.throughput") MB/s, $(v "$k.lost") bytes lost; input latency median $(v "$k.input_median") ms, p99 $(v "$k.input_p99") ms |"
+    done
+    echo "| Plain rules (20) per received frame | median $(v rule.plain.median) µs, p99 $(v rule.plain.p99) µs |"
+    echo "| Script rule (CRC protocol with state) per received frame | median $(v rule.script.median) µs, p99 $(v rule.script.p99) µs ($(v rule.script.unanswered) unanswered) |"
+    echo "| Port list refresh, 8 cards | in place $(v list.refresh) µs CPU, rebuilt $(v list.rebuild) µs CPU; $(v list.stream.refreshes_per_s) refreshes/s under $(v list.stream.events) events |"
+    echo "| Start-up to a painted window (build/varnaline, Xvfb), empty data folder | median $(v startup.idle.shown) ms (min $(v startup.idle.shown_min), max $(v startup.idle.shown_max); mapped $(v startup.idle.mapped) ms; $(v startup.idle.runs) runs) |"
+    echo "| Start-up to a painted window, 8 port entries | median $(v startup.idle8.shown) ms (min $(v startup.idle8.shown_min), max $(v startup.idle8.shown_max); mapped $(v startup.idle8.mapped) ms) |"
+    echo "| Resident memory: idle program after start | $(v rss.idle 1024) MB |"
+    echo "| Resident memory: idle program with 8 port entries | $(v rss.idle8 1024) MB |"
+    echo "| Resident memory: after a $(v rss.flood_mb) MB flood (core, no view) | $(v rss.flood 1024) MB |"
+    echo "| Resident memory: 8 open ports with full receive texts (core, no view) | $(v rss.eight 1024) MB |"
+} >"$table"
+
+echo
+cat "$table"
+echo
+echo "Logs and table: $out"
+if ((${#failed[@]})); then
+    echo "bench: failed: ${failed[*]}" >&2
+    exit 1
+fi
