@@ -24,6 +24,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -244,6 +245,9 @@ void flood(VirtualPorts &ports, bool hex)
     } watch;
     watch.latency = &latency;
     box->installEventFilter(&watch);
+    // A key event made without a keyboard device makes one, owned by the application: that
+    // has to happen here on the UI thread, not in the typist thread.
+    QInputDevice::primaryKeyboard();
     std::thread typist([&] {
         while (!stop) {
             auto *key =

@@ -27,11 +27,18 @@ if ((EUID != 0)); then
     echo "bench: needs root (virtual serial ports, see tests/vserial/README.md)" >&2
     exit 1
 fi
+benches=()
+for source in bench/bench_*.cpp; do
+    benches+=("$(basename "$source" .cpp)")
+done
 if ((build)); then
     bash scripts/setup.sh
-    bash scripts/build.sh
+    # The program and the benches only, in the default build (RelWithDebInfo: -O2 -g).
+    bash scripts/build.sh varnaline "${benches[@]}"
 fi
+# An empty cache entry means the default that CMakeLists.txt sets: RelWithDebInfo.
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' build/CMakeCache.txt)
+build_type=${build_type:-RelWithDebInfo}
 
 out=build/bench-results/$(date +%Y%m%d-%H%M%S)
 mkdir -p "$out"
@@ -53,8 +60,7 @@ run() {
     fi
 }
 
-for source in bench/bench_*.cpp; do
-    name=$(basename "$source" .cpp)
+for name in "${benches[@]}"; do
     exe=build/bench/$name
     if [[ ! -x $exe ]]; then
         echo "== $name: not built ($exe missing)"
@@ -104,7 +110,7 @@ cpu=$(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)
 table=$out/table.md
 {
     echo "Measured $(date '+%Y-%m-%d %H:%M') on $(nproc) cores ($cpu), $(uname -sr)," \
-        "build type ${build_type:-?}$( ((quick)) && echo ', --quick'). Load average" \
+        "build type $build_type$( ((quick)) && echo ', --quick'). Load average" \
         "(1, 5, 15 min): $load_before before, $load_after after."
     echo
     echo "| Measure | Result |"
