@@ -65,6 +65,19 @@ long rssKb(pid_t pid)
     return -1;
 }
 
+// CPU time of all threads of the process so far, in ms (the scheduler's own count, in ns).
+double cpuMs(pid_t pid)
+{
+    double ns = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks + u'/' + task + QStringLiteral("/schedstat"));
+        if (f.open(QIODevice::ReadOnly))
+            ns += f.readAll().split(' ').first().toDouble();
+    }
+    return ns / 1e6;
+}
+
 // argv/envp for execve, built before fork so that the child only calls exec-safe functions.
 struct ExecArgs {
     std::vector<std::string> storage;
@@ -134,6 +147,7 @@ struct Run {
     double mappedMs = 0;
     double paintedMs = 0;
     long rssKb = -1;
+    double idleCpuPercent = 0;
 };
 
 // Follows the windows of the X server and times program starts against it.
@@ -201,9 +215,15 @@ public:
         if (painted) {
             result.mappedMs = msBetween(start, *m_mapped);
             result.paintedMs = msBetween(start, *m_painted);
+            // Idle CPU over the second half of the settling time, when start-up work is over.
             const Clock::time_point settled = Clock::now() + std::chrono::milliseconds(settleMs);
+            const Clock::time_point half = Clock::now() + std::chrono::milliseconds(settleMs / 2);
+            while (Clock::now() < half)
+                handleEvents(50);
+            const double cpu0 = cpuMs(pid);
             while (Clock::now() < settled)
                 handleEvents(50);
+            result.idleCpuPercent = 100 * (cpuMs(pid) - cpu0) / msBetween(half, Clock::now());
             result.rssKb = rssKb(pid);
         } else {
             std::fprintf(stderr, "startup: no painted window (see %s)\n", log.constData());
@@ -331,7 +351,7 @@ bool writePortEntries(const QString &workDir, int n)
 void measureCase(Watcher &watcher, ExecArgs &program, ExecArgs &env, const QString &dir,
                  const char *key, const char *label, int runs, int settleMs)
 {
-    std::vector<double> mapped, painted, rss;
+    std::vector<double> mapped, painted, rss, idleCpu;
     // The first start fills the data folder and the caches; it is not counted.
     for (int i = 0; i <= runs; ++i) {
         const std::optional<Run> run = watcher.run(program, env, dir, settleMs);
@@ -342,6 +362,7 @@ void measureCase(Watcher &watcher, ExecArgs &program, ExecArgs &env, const QStri
         mapped.push_back(run->mappedMs);
         painted.push_back(run->paintedMs);
         rss.push_back(double(run->rssKb));
+        idleCpu.push_back(run->idleCpuPercent);
     }
     if (painted.empty()) {
         std::printf("%s: no run showed the window\n", label);
@@ -354,6 +375,7 @@ void measureCase(Watcher &watcher, ExecArgs &program, ExecArgs &env, const QStri
                 *std::max_element(painted.begin(), painted.end()));
     std::printf("  resident memory %d ms after the window: median %.0f kB\n", settleMs,
                 median(rss));
+    std::printf("  CPU while idle: median %.2f %% of a core\n", median(idleCpu));
     const std::string k(key);
     benchResult("startup." + k + ".mapped", median(mapped), "ms");
     benchResult("startup." + k + ".shown", median(painted), "ms");
@@ -363,6 +385,7 @@ void measureCase(Watcher &watcher, ExecArgs &program, ExecArgs &env, const QStri
                 "ms");
     benchResult("startup." + k + ".runs", double(painted.size()), "runs");
     benchResult("rss." + k, median(rss), "kB");
+    benchResult("startup." + k + ".idle_cpu", median(idleCpu), "%");
 }
 
 } // namespace

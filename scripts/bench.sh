@@ -134,6 +134,7 @@ table=$out/table.md
     echo "| Port list refresh, 8 cards | in place $(v list.refresh) µs CPU, rebuilt $(v list.rebuild) µs CPU; $(v list.stream.refreshes_per_s) refreshes/s under $(v list.stream.events) events |"
     echo "| Start-up to a painted window (build/varnaline, Xvfb), empty data folder | median $(v startup.idle.shown) ms (min $(v startup.idle.shown_min), max $(v startup.idle.shown_max); mapped $(v startup.idle.mapped) ms; $(v startup.idle.runs) runs) |"
     echo "| Start-up to a painted window, 8 port entries | median $(v startup.idle8.shown) ms (min $(v startup.idle8.shown_min), max $(v startup.idle8.shown_max); mapped $(v startup.idle8.mapped) ms) |"
+    echo "| Idle program: CPU (empty data folder / 8 port entries) | $(v startup.idle.idle_cpu) % / $(v startup.idle8.idle_cpu) % of a core |"
     echo "| Resident memory: idle program after start | $(v rss.idle 1024) MB |"
     echo "| Resident memory: idle program with 8 port entries | $(v rss.idle8 1024) MB |"
     echo "| Resident memory: after a $(v rss.flood_mb) MB flood (core, no view) | $(v rss.flood 1024) MB |"
