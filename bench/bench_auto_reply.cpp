@@ -2,7 +2,7 @@
 // rule running a small framed protocol (length, CRC-16/MODBUS, counter kept in state).
 // Prints median and p99 microseconds per frame.
 
-#include "bench_result.h"
+#include "bench_support.h"
 #include "vl_lib/com/auto_reply.h"
 #include "vl_lib/com/auto_reply_host.h"
 #include "vl_lib/com/auto_reply_list.h"

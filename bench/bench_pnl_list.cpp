@@ -4,7 +4,7 @@
 // and a two-second stream of update_list events (8 ports, every port every millisecond)
 // showing how many refreshes the coalescing leaves. Prints microseconds per refresh.
 
-#include "bench_result.h"
+#include "bench_support.h"
 #include "ui/items/item_com_card.h"
 #include "ui/panels/pnl_list.h"
 #include "ui/vl_application.h"

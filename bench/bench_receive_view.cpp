@@ -9,7 +9,7 @@
 // separate thread posts a key press to the send box every 20 ms, stamped when posted; the
 // box notes when it gets it.
 
-#include "bench_result.h"
+#include "bench_support.h"
 #include "ui/items/item_recv_view.h"
 #include "ui/panels/pnl_com.h"
 #include "ui/panels/pnl_com_send.h"

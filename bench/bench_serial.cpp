@@ -11,7 +11,7 @@
 //
 // VL_BENCH_QUICK=1 shortens each part; VL_BENCH_SECONDS sets the 8-port run's length.
 
-#include "bench_result.h"
+#include "bench_support.h"
 #include "virtual_ports.h"
 #include "vl_lib/com/auto_reply.h"
 #include "vl_lib/com/auto_reply_list.h"
@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -52,18 +51,6 @@ double threadCpu()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 // Runs the event loop until done() or the deadline.
@@ -117,7 +104,7 @@ void flood(VirtualPorts &ports, const QString &dir)
     std::thread warm = feed(mb);
     runUntil([&] { return com.comState.recvCount >= mb; }, 30000);
     warm.join();
-    const long rssAfter1 = rssKb();
+    const long rssAfter1 = benchRssKb();
 
     const qint64 total = (benchQuick() ? 5 : 20) * mb;
     peerCpu = 0;
@@ -146,7 +133,7 @@ void flood(VirtualPorts &ports, const QString &dir)
     std::thread moreFeed = feed(more);
     runUntil([&] { return com.comState.recvCount >= mb + total + more; }, 120000);
     moreFeed.join();
-    const long rssAfterAll = rssKb();
+    const long rssAfterAll = benchRssKb();
     std::printf("memory: RSS after 1 MB %ld kB, after %lld MB %ld kB (growth %ld kB)\n", rssAfter1,
                 static_cast<long long>((mb + total + more) / mb), rssAfterAll,
                 rssAfterAll - rssAfter1);
@@ -171,7 +158,7 @@ void eightPorts(VirtualPorts &ports)
             return;
         }
     }
-    const long rssBefore = rssKb();
+    const long rssBefore = benchRssKb();
     const QByteArray data = payload(rate);
     std::atomic<double> peerCpu = 0;
     std::atomic<qint64> sentTotal = 0;
@@ -214,7 +201,7 @@ void eightPorts(VirtualPorts &ports)
     std::printf("  CPU per port %.2f %% of a core (without the peer thread; peer %.2f %% in "
                 "all)\n",
                 100.0 * cpu / seconds / n, 100.0 * peerCpu / seconds);
-    const long rssAfter = rssKb();
+    const long rssAfter = benchRssKb();
     std::printf("memory: RSS with 8 open ports, each holding %lld characters of receive text: "
                 "%ld kB (%ld kB before feeding)\n",
                 static_cast<long long>(coms.front()->recvText().size()), rssAfter, rssBefore);

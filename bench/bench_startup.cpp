@@ -12,7 +12,7 @@
 //
 // The program defaults to ../varnaline beside this bench's folder. Needs Xvfb.
 
-#include "bench_result.h"
+#include "bench_support.h"
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
@@ -51,18 +51,6 @@ using Clock = std::chrono::steady_clock;
 double msBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-long rssKb(pid_t pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 // CPU time of all threads of the process so far, in ms (the scheduler's own count, in ns).
@@ -224,7 +212,7 @@ public:
             while (Clock::now() < settled)
                 handleEvents(50);
             result.idleCpuPercent = 100 * (cpuMs(pid) - cpu0) / msBetween(half, Clock::now());
-            result.rssKb = rssKb(pid);
+            result.rssKb = benchRssKb(QString::number(pid));
         } else {
             std::fprintf(stderr, "startup: no painted window (see %s)\n", log.constData());
         }
