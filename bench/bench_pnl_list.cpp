@@ -82,6 +82,9 @@ int main(int argc, char *argv[])
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             micros.push_back(cpuMicros() - start);
+            // The rest of what the event loop would do before the next round, untimed, so
+            // that posted events do not pile up and slow every later post and deletion.
+            QCoreApplication::sendPostedEvents();
         }
         return median(micros);
     };
