@@ -39,11 +39,14 @@ fi
 # An empty cache entry means the default that CMakeLists.txt sets: RelWithDebInfo.
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' build/CMakeCache.txt)
 build_type=${build_type:-RelWithDebInfo}
+case "$build_type" in
+    RelWithDebInfo | Release) ;;
+    *) echo "bench: build/ is configured as $build_type; the figures are for that build" >&2 ;;
+esac
 
 out=build/bench-results/$(date +%Y%m%d-%H%M%S)
 mkdir -p "$out"
 export VL_BENCH_QUICK=$quick
-export QT_LOGGING_RULES="vl.trace*=false"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 failed=()
 
