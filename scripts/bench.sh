@@ -89,21 +89,25 @@ done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # Key figures from the lines "RESULT <key> <value> <unit>".
-declare -A value
-while read -r _ key val _; do
+declare -A value unit
+while read -r _ key val u; do
     value[$key]=$val
+    unit[$key]=$u
 done < <(cat "$out"/*.log | grep -a '^RESULT ' || true)
 
-# v <key> [scale]: the figure, rounded to its size; "–" when a bench did not give it.
+# v <key> [scale]: the figure, counts whole and others rounded to their size; "–" when a bench
+# did not give it.
 v() {
     local x=${value[$1]:-}
     if [[ -z $x ]]; then
         printf '–'
         return
     fi
-    awk -v x="$x" -v s="${2:-1}" 'BEGIN {
+    local whole=0
+    case "${unit[$1]}" in bytes | frames | runs | events | MB | B/s | s) whole=1 ;; esac
+    awk -v x="$x" -v s="${2:-1}" -v whole=$whole 'BEGIN {
         x = x / s; a = x < 0 ? -x : x
-        if (a >= 100 || a == int(a)) printf "%.0f", x
+        if (whole || a >= 100) printf "%.0f", x
         else if (a >= 10) printf "%.1f", x
         else if (a >= 1) printf "%.2f", x
         else printf "%.3f", x }'
