@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -228,11 +229,14 @@ struct RoundTrips {
     }
 };
 
-// The peer sends a frame and waits for the reply, count times.
+// The peer sends a frame and waits for the reply, count times. The pause between frames varies
+// over a gap's length: a fixed pause would keep every frame at the same phase of the program's
+// gap timer, which ticks once per gap.
 RoundTrips measure(VirtualPorts &ports, int port, int count, std::atomic<bool> &done)
 {
     RoundTrips trips;
     trips.frames = count;
+    std::minstd_rand pause(7);
     const QByteArray frame("\x01\x03\x00\x10\x00\x02", 6);
     for (int i = 0; i < count; ++i) {
         QElapsedTimer t;
@@ -241,7 +245,7 @@ RoundTrips measure(VirtualPorts &ports, int port, int count, std::atomic<bool> &
         const QByteArray reply = ports.readPeer(port, 1, 1000);
         if (!reply.isEmpty())
             trips.ms.push_back(t.nsecsElapsed() / 1e6);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + pause() % 10000));
     }
     done = true;
     return trips;
