@@ -144,6 +144,31 @@ Json comEntry(const QString &id, const QString &port)
                 {"arl", ""}};
 }
 
+// The port list as prepared: A answers with the list "device" and echoes sends, B shows hex
+// with time stamps at 7E2, C answers with the list "runaway".
+Json preparedComList()
+{
+    Json a = comEntry(kIdA, VirtualPorts::portName(0));
+    a["baud"] = 9600;
+    a["gap"] = 10;
+    a["sstr"] = "stored";
+    a["showsend"] = true;
+    a["aren"] = true;
+    a["arl"] = "device";
+    Json b = comEntry(kIdB, VirtualPorts::portName(1));
+    b["db"] = 7;
+    b["sb"] = 2;
+    b["p"] = "Even";
+    b["gap"] = 20;
+    b["rhex"] = true;
+    b["rtimeflag"] = true;
+    Json c = comEntry(kIdC, VirtualPorts::portName(2));
+    c["gap"] = 10;
+    c["aren"] = true;
+    c["arl"] = "runaway";
+    return Json::array({a, b, c});
+}
+
 Json rule(int matchType, const Json &recvMatch, const Json &sendStr, bool sendReturn, bool sendEcho,
           const Json &script)
 {
@@ -348,25 +373,7 @@ void TestWholeProgram::initTestCase()
     QVERIFY(dir.mkpath(QStringLiteral("mdata")));
     QVERIFY(dir.mkpath(QStringLiteral("scripts")));
 
-    Json a = comEntry(kIdA, VirtualPorts::portName(0));
-    a["baud"] = 9600;
-    a["gap"] = 10;
-    a["sstr"] = "stored";
-    a["showsend"] = true;
-    a["aren"] = true;
-    a["arl"] = "device";
-    Json b = comEntry(kIdB, VirtualPorts::portName(1));
-    b["db"] = 7;
-    b["sb"] = 2;
-    b["p"] = "Even";
-    b["gap"] = 20;
-    b["rhex"] = true;
-    b["rtimeflag"] = true;
-    Json c = comEntry(kIdC, VirtualPorts::portName(2));
-    c["gap"] = 10;
-    c["aren"] = true;
-    c["arl"] = "runaway";
-    const Json comList = Json::array({a, b, c});
+    const Json comList = preparedComList();
 
     const std::string scripts = dir.filePath(QStringLiteral("scripts/")).toStdString();
     const Json autoReply = Json::array(
@@ -677,33 +684,18 @@ void TestWholeProgram::disconnectWritesReceiveFileAndScriptLog()
 
 void TestWholeProgram::dataFilesHoldEveryChange()
 {
-    Json a = comEntry(kIdA, VirtualPorts::portName(0));
-    a["baud"] = 9600;
-    a["gap"] = 10;
-    a["sstr"] = "hello";
-    a["rhex"] = true;
-    a["rtimeflag"] = true;
-    a["showsend"] = true;
-    a["rsave"] = true;
-    a["rfilename"] = templatePath(QStringLiteral("logs/recv_%S_%Y.log")).toStdString();
-    a["aren"] = true;
-    a["arl"] = "device";
-    Json b = comEntry(kIdB, VirtualPorts::portName(1));
-    b["db"] = 7;
-    b["sb"] = 2;
-    b["p"] = "Even";
-    b["gap"] = 20;
-    b["rhex"] = true;
-    b["rtimeflag"] = true;
-    b["aren"] = true;
-    b["arl"] = "device";
-    Json c = comEntry(kIdC, VirtualPorts::portName(2));
-    c["gap"] = 10;
-    c["aren"] = true;
-    c["arl"] = "runaway";
+    // The prepared list with the changes made in the window.
+    Json list = preparedComList();
+    list[0]["sstr"] = "hello";
+    list[0]["rhex"] = true;
+    list[0]["rtimeflag"] = true;
+    list[0]["rsave"] = true;
+    list[0]["rfilename"] = templatePath(QStringLiteral("logs/recv_%S_%Y.log")).toStdString();
+    list[1]["aren"] = true;
+    list[1]["arl"] = "device";
     // Written compactly, keys in their order.
     QCOMPARE(TestFiles::read(MConfig::instance().dataPath(QStringLiteral("comList.jsn"))),
-             QByteArray::fromStdString(Json::array({a, b, c}).dump()));
+             QByteArray::fromStdString(list.dump()));
 
     Json quick = Json::array(
         {quickCmd(true, "AT", "41 54", true, true), quickCmd(true, "Ver", "VER?", false, true)});
