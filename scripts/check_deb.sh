@@ -5,13 +5,18 @@
 # program under Xvfb in a scratch folder, and once more through the desktop entry's Exec
 # line, and checks that its window shows and that it made its data folder.
 #   scripts/check_deb.sh [path/to/varnaline_*.deb]     (root; takes several minutes)
-# Set VL_KEEP_ROOT=1 to keep the root for a look afterwards.
+# Set VL_KEEP_ROOT=1 to keep the root for a look afterwards. VL_DEBOOTSTRAP_TARBALL names
+# the packages of an earlier run (debootstrap --make-tarball) to unpack instead of fetching.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "check_deb: needs root (debootstrap, chroot)" >&2; exit 1; }
 
-deb=$(realpath "${1:-$(ls build-release/varnaline_*.deb 2>/dev/null | head -n1)}")
-[ -f "$deb" ] || { echo "check_deb: no .deb; run scripts/package.sh first" >&2; exit 1; }
+deb=${1:-$(ls build-release/varnaline_*.deb 2>/dev/null | head -n1)}
+if [ -z "$deb" ] || [ ! -f "$deb" ]; then
+    echo "check_deb: no .deb; run scripts/package.sh first" >&2
+    exit 1
+fi
+deb=$(realpath "$deb")
 
 if ! command -v debootstrap >/dev/null; then
     export DEBIAN_FRONTEND=noninteractive
@@ -31,7 +36,11 @@ cleanup() { [ "${VL_KEEP_ROOT:-}" = 1 ] && echo "check_deb: root kept in $root" 
 trap cleanup EXIT
 
 echo "check_deb: debootstrap bookworm from $mirror into $root"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
+tarball=()
+if [ -n "${VL_DEBOOTSTRAP_TARBALL:-}" ]; then
+    tarball=(--unpack-tarball="$(realpath "$VL_DEBOOTSTRAP_TARBALL")")
+fi
+debootstrap --variant=minbase "${tarball[@]}" bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
     { tail -n 20 "$root.log" >&2; exit 1; }
 rm -f "$root.log"
 cp "$deb" "$root/tmp/"

@@ -40,8 +40,8 @@ void fill(bool b)
             rules.append(std::make_shared<AutoReply>(
                 AutoReply::matchContains, QStringLiteral("%1 frame %2").arg(tag).arg(r), false,
                 QStringLiteral("%1 answer %2").arg(tag).arg(r).repeated(4)));
-        lists.append(std::make_shared<AutoReplyList>(QStringLiteral("%1 list %2").arg(tag).arg(i),
-                                                     rules));
+        lists.append(
+            std::make_shared<AutoReplyList>(QStringLiteral("%1 list %2").arg(tag).arg(i), rules));
     }
     auto &cmds = QuickCmdManager::instance().cmds;
     cmds.clear();

@@ -110,8 +110,8 @@ void TestSaveKill::killedDuringSaves()
             (isA ? sawA : sawB) += 1;
         }
         // Nothing but the four files: no temporary file of a save cut short.
-        QCOMPARE(data.entryList(QDir::Files | QDir::Hidden), (QStringList{
-            "autoReply.jsn", "comList.jsn", "config.jsn", "quckCmd.jsn"}));
+        QCOMPARE(data.entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"autoReply.jsn", "comList.jsn", "config.jsn", "quckCmd.jsn"}));
     }
     QVERIFY2(kills >= 20, qPrintable(QStringLiteral("only %1 kills").arg(kills)));
     // Kills landed at different points of the burst.
