@@ -28,10 +28,11 @@ fi
 mirror=${VL_MIRROR:-$(
     { grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}'
       grep -hs '^deb ' /etc/apt/sources.list | awk '{print $2}'; } |
-        grep -v security | head -n1)}
+        grep -v security | head -n1 || true)}
 mirror=${mirror:-http://deb.debian.org/debian}
 
 root=$(mktemp -d /var/tmp/varnaline-bookworm.XXXXXX)
+chmod 755 "$root" # its "/": apt's download user must get through
 cleanup() { [ "${VL_KEEP_ROOT:-}" = 1 ] && echo "check_deb: root kept in $root" || rm -rf "$root"; }
 trap cleanup EXIT
 
