@@ -61,30 +61,34 @@ ls /usr/share/applications/varnaline.desktop /usr/share/icons/hicolor/scalable/a
 apt-get install -y -qq --no-install-recommends xvfb xauth xdotool x11-utils >/tmp/apt.log 2>&1 ||
     { tail -n 30 /tmp/apt.log; exit 1; }
 INSIDE
+# Run under xvfb-run: starts the command line given, waits for its window and prints its
+# geometry.
+cat > "$root/tmp/show.sh" <<'INSIDE'
+set -u
+"$@" >/tmp/out.log 2>&1 &
+pid=$!
+win=
+for i in $(seq 1 60); do
+    win=$(xdotool search --onlyvisible --name '^Varnaline$' 2>/dev/null | head -n1)
+    [ -n "$win" ] && break
+    sleep 0.5
+done
+if [ -z "$win" ]; then cat /tmp/out.log; echo "no window"; exit 1; fi
+xwininfo -id "$win" | grep -E 'Absolute upper-left|Width|Height|Map State' | tr -s ' '
+xwininfo -root -tree | grep -F '"Varnaline"' | head -n 3
+sleep 1
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+sed 's/^/   program: /' /tmp/out.log | head -n 10
+INSIDE
 cat > "$root/tmp/start.sh" <<'INSIDE'
 set -eu
 export LC_ALL=C.UTF-8
 
-# Starts the command line given, waits for its window and prints its geometry.
-show() {
-    "$@" >/tmp/out.log 2>&1 & pid=$!
-    for i in $(seq 1 60); do
-        win=$(xdotool search --onlyvisible --name '^Varnaline$' 2>/dev/null | head -n1) && break
-        sleep 0.5
-    done
-    if [ -z "${win:-}" ]; then cat /tmp/out.log; echo "no window"; exit 1; fi
-    xwininfo -id "$win" | grep -E 'Absolute upper-left|Width|Height|Map State' | tr -s ' '
-    xwininfo -root -tree | grep -F '"Varnaline"' | head -n 3
-    sleep 1
-    kill "$pid"; wait "$pid" 2>/dev/null || true
-    sed 's/^/   program: /' /tmp/out.log | head -n 10
-}
-export -f show
-
 work=$(mktemp -d)
 cd "$work"
 echo "== varnaline in $work"
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c 'show "$@"' _ varnaline
+xvfb-run -a -s "-screen 0 1280x800x24" bash /tmp/show.sh varnaline
 ls -l "$work/mdata"
 [ -d "$work/mdata" ] || { echo "no mdata"; exit 1; }
 
@@ -94,7 +98,7 @@ export HOME=$(mktemp -d)
 cd /
 echo "== desktop entry: $exec_line (HOME=$HOME, started in /)"
 eval "set -- $exec_line"
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c 'show "$@"' _ "$@"
+xvfb-run -a -s "-screen 0 1280x800x24" bash /tmp/show.sh "$@"
 ls -l "$HOME/Varnaline/mdata"
 echo "== check_deb: PASS"
 INSIDE
