@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-svg-dev libgl-dev
     libserialport-dev nlohmann-json3-dev
     socat xvfb xauth xdotool x11-utils fonts-noto-cjk openssl ca-certificates
-    libxcb-damage0-dev
+    desktop-file-utils dpkg-dev libxcb-damage0-dev
     clang libclang-rt-14-dev
 )
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -70,6 +70,8 @@ private slots:
     void endlessLoopIsStopped_data();
     void endlessLoopIsStopped();
     void memoryLimitStopsRunawayScript();
+    void memoryLimitHitAgainAndAgain_data();
+    void memoryLimitHitAgainAndAgain();
     void deepRecursionIsAnError();
     void globalsKeepTheirValues();
     void topLevelLetAndConstOnLaterRuns();
@@ -337,6 +339,42 @@ void TestAutoReplyScript::memoryLimitStopsRunawayScript()
     QVERIFY(traces.contains(QStringLiteral("out of memory")));
     QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 1);
     QCOMPARE(rule->didRecved("\x05", host), QList<int>{5});
+}
+
+void TestAutoReplyScript::memoryLimitHitAgainAndAgain_data()
+{
+    QTest::addColumn<QByteArray>("hoard");
+    // Small steps reach the limit with little room left for the error the engine makes;
+    // big steps overshoot it in one allocation.
+    QTest::newRow("small objects") << QByteArray("for (;;) keep.push({x: 1, y: 2, z: 3});");
+    QTest::newRow("short arrays") << QByteArray("for (;;) keep.push([f[0], f[0], f[0]]);");
+    QTest::newRow("growing text") << QByteArray("var t = 'x'; for (;;) { t += t; keep.push(t); }");
+    QTest::newRow("big arrays") << QByteArray("for (;;) keep.push(new Array(100000).fill(f[0]));");
+    QTest::newRow("one huge buffer") << QByteArray("keep.push(new ArrayBuffer(0x7fffffff));");
+}
+
+void TestAutoReplyScript::memoryLimitHitAgainAndAgain()
+{
+    // The same engine meets its memory limit many times in a row, each time in the middle
+    // of the script's own allocations, and still answers the frames between.
+    QFETCH(QByteArray, hoard);
+    FakeReplyHost host;
+    auto rule = scriptRule("function parse(f) {\n"
+                           "  if (f[0] === 0xff) {\n"
+                           "    var keep = [];\n    " +
+                           hoard +
+                           "\n  }\n"
+                           "  return [f[0]];\n"
+                           "}\n");
+    LogCapture log;
+    TraceCapture traces;
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(rule->didRecved(QByteArray("\xff", 1), host).isEmpty());
+        QCOMPARE(rule->didRecved(QByteArray(1, char(i + 1)), host), QList<int>{i + 1});
+    }
+    QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 6);
+    for (const QString &line : log.lines())
+        QVERIFY2(line.contains(QStringLiteral("out of memory")), qPrintable(line));
 }
 
 void TestAutoReplyScript::deepRecursionIsAnError()

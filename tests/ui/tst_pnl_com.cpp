@@ -8,10 +8,10 @@
 #include "support/test_files.h"
 #include "ui/dialogs/dlg_com_save.h"
 #include "ui/dialogs/dlg_quickcmd_edit.h"
+#include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
 #include "ui/items/item_recv_view.h"
 #include "ui/items/item_search_bar.h"
-#include "ui/native_file_dialogs.h"
 #include "ui/panels/pnl_com.h"
 #include "ui/panels/pnl_com_send.h"
 #include "ui/panels/pnl_quick_buttons.h"
@@ -654,10 +654,12 @@ void TestPnlCom::fileMode()
     PnlComSend *send = m_panel->sendSide();
     std::optional<QString> answer;
     int asked = 0;
-    NativeFileDialogs::openFile = [&](QWidget *) {
+    FilePicker::setOpener([&](QWidget *, FilePicker::Mode mode, FilePicker::Chosen chosen) {
         ++asked;
-        return answer;
-    };
+        QCOMPARE(mode, FilePicker::Mode::open);
+        if (answer)
+            chosen(*answer);
+    });
     // Cancelled: nothing changes.
     send->sendBox()->setText(QStringLiteral("text"));
     tap(send->fileButton());
@@ -680,7 +682,7 @@ void TestPnlCom::fileMode()
     QVERIFY(!m_com->sendFile);
     QCOMPARE(send->sendBox()->text(), QString());
     QVERIFY(send->sendBox()->isEnabled());
-    NativeFileDialogs::openFile = [](QWidget *) { return std::optional<QString>(); };
+    FilePicker::setOpener({});
 }
 
 void TestPnlCom::sendButtonInertWhileClosed()
@@ -843,7 +845,11 @@ void TestPnlCom::saveDialogChecks()
 void TestPnlCom::saveDialogPicksPath()
 {
     std::optional<QString> answer = QStringLiteral("C:\\logs\\a.txt");
-    NativeFileDialogs::saveFile = [&](QWidget *) { return answer; };
+    FilePicker::setOpener([&](QWidget *, FilePicker::Mode mode, FilePicker::Chosen chosen) {
+        QCOMPARE(mode, FilePicker::Mode::save);
+        if (answer)
+            chosen(*answer);
+    });
     DlgComSave dlg(QStringLiteral("/t/%S.log"));
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -852,7 +858,7 @@ void TestPnlCom::saveDialogPicksPath()
     answer.reset();
     tap(dlg.fileButton());
     QCOMPARE(dlg.nameField()->text(), QStringLiteral("C:/logs/a.txt"));
-    NativeFileDialogs::saveFile = [](QWidget *) { return std::optional<QString>(); };
+    FilePicker::setOpener({});
 }
 
 QTEST_MAIN(TestPnlCom)

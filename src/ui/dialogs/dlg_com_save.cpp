@@ -1,7 +1,7 @@
 #include "ui/dialogs/dlg_com_save.h"
 
+#include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
-#include "ui/native_file_dialogs.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/m_color.h"
 #include "vl_lib/ui/m_styles.h"
@@ -55,10 +55,8 @@ DlgComSave::DlgComSave(const QString &fileName, QWidget *parent)
 
 void DlgComSave::pickFile()
 {
-    if (const std::optional<QString> path = NativeFileDialogs::saveFile(this)) {
-        QString name = *path;
-        m_field->setText(name.replace(u'\\', u'/'));
-    }
+    FilePicker::saveFile(this,
+                         [this](QString path) { m_field->setText(path.replace(u'\\', u'/')); });
 }
 
 std::optional<QString> DlgComSave::_doCheck()

@@ -1,7 +1,7 @@
 #include "ui/panels/pnl_com_send.h"
 
+#include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
-#include "ui/native_file_dialogs.h"
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/error_capture.h"
@@ -175,11 +175,16 @@ void PnlComSend::toggleFile()
         m_com->sendFile = false;
         setBox(QString(), "send text 5:");
         savePortList();
-    } else if (const std::optional<QString> path = NativeFileDialogs::openFile(this)) {
-        m_com->sendFile = true;
-        m_com->sendFileName = *path;
-        setBox(*path, "send text 6:");
-        savePortList();
+    } else {
+        // The dialog opens without a nested event loop; a cancelled one changes nothing.
+        FilePicker::openFile(this, [this](const QString &path) {
+            m_com->sendFile = true;
+            m_com->sendFileName = path;
+            setBox(path, "send text 6:");
+            savePortList();
+            rebuild();
+        });
+        return;
     }
     rebuild();
 }

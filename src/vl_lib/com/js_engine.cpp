@@ -9,7 +9,10 @@
 
 #include <quickjs.h>
 
+#include <malloc.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -38,6 +41,16 @@ JSValue toJsString(JSContext *ctx, const QString &text)
     return JS_NewStringLen(ctx, utf8.constData(), size_t(utf8.size()));
 }
 
+// Bytes the allocator adds to each block, as QuickJS's own allocator counts them.
+constexpr std::size_t blockOverhead = 8;
+// The engine refuses an allocation that would take it this far beyond the memory limit;
+// below that, the limit is enforced by the interrupt handler.
+constexpr std::size_t hardHeadroom = 64 * 1024 * 1024;
+// Granted once an allocation was refused, so that the engine can build its error and
+// unwind: QuickJS 2021-03-27 frees the error it is working on when one of its own
+// allocations fails while it adds the stack trace, and then crashes on it.
+constexpr std::size_t unwindReserve = 16 * 1024 * 1024;
+
 QVariant numberVariant(double number)
 {
     if (std::trunc(number) == number && number >= std::numeric_limits<int>::min() &&
@@ -55,6 +68,11 @@ struct JsEngine::Impl {
     Clock::time_point deadline;
     bool running = false;
     bool interrupted = false;
+    // Bytes the runtime holds, counted by the allocation functions below.
+    std::size_t used = 0;
+    // The run went over the memory limit (seen by the interrupt handler or by a refused
+    // allocation).
+    bool overMemory = false;
 
     // The compiled script, reused while the same text is run again.
     QByteArray compiledSource;
@@ -65,6 +83,12 @@ struct JsEngine::Impl {
     QString conversionError;
 
     static int interruptHandler(JSRuntime *, void *opaque);
+    static void *allocate(JSMallocState *s, std::size_t size);
+    static void release(JSMallocState *s, void *block);
+    static void *reallocate(JSMallocState *s, void *block, std::size_t size);
+    static std::size_t usableSize(const void *block);
+    static bool admit(JSMallocState *s, std::size_t grow);
+    static constexpr JSMallocFunctions allocator{&allocate, &release, &reallocate, &usableSize};
 
     Result failure();
     bool compile(const QByteArray &script, const QString &fileName);
@@ -83,18 +107,88 @@ struct JsEngine::Impl {
 int JsEngine::Impl::interruptHandler(JSRuntime *, void *opaque)
 {
     auto *d = static_cast<Impl *>(opaque);
-    if (!d->running || Clock::now() < d->deadline)
+    if (!d->running)
         return 0;
-    d->interrupted = true;
-    return 1;
+    // Stopping the run here, rather than failing an allocation somewhere inside the
+    // engine, leaves the engine in a sound state.
+    if (d->used > memoryLimit)
+        d->overMemory = true;
+    else if (Clock::now() >= d->deadline)
+        d->interrupted = true;
+    return d->overMemory || d->interrupted ? 1 : 0;
+}
+
+// The allocation functions count like QuickJS's own and keep a hard limit of their own.
+bool JsEngine::Impl::admit(JSMallocState *s, std::size_t grow)
+{
+    if (s->malloc_size + grow <= s->malloc_limit)
+        return true;
+    if (auto *d = static_cast<Impl *>(s->opaque); d && !d->overMemory) {
+        d->overMemory = true;
+        s->malloc_limit += unwindReserve;
+    }
+    return false;
+}
+
+void *JsEngine::Impl::allocate(JSMallocState *s, std::size_t size)
+{
+    if (size == 0 || !admit(s, size))
+        return nullptr;
+    void *block = std::malloc(size);
+    if (!block)
+        return nullptr;
+    const std::size_t counted = malloc_usable_size(block) + blockOverhead;
+    s->malloc_count++;
+    s->malloc_size += counted;
+    if (auto *d = static_cast<Impl *>(s->opaque))
+        d->used += counted;
+    return block;
+}
+
+void JsEngine::Impl::release(JSMallocState *s, void *block)
+{
+    if (!block)
+        return;
+    const std::size_t counted = malloc_usable_size(block) + blockOverhead;
+    s->malloc_count--;
+    s->malloc_size -= counted;
+    if (auto *d = static_cast<Impl *>(s->opaque))
+        d->used -= counted;
+    std::free(block);
+}
+
+void *JsEngine::Impl::reallocate(JSMallocState *s, void *block, std::size_t size)
+{
+    if (!block)
+        return allocate(s, size);
+    if (size == 0) {
+        release(s, block);
+        return nullptr;
+    }
+    const std::size_t before = malloc_usable_size(block);
+    if (size > before && !admit(s, size - before))
+        return nullptr;
+    void *moved = std::realloc(block, size);
+    if (!moved)
+        return nullptr;
+    const std::size_t after = malloc_usable_size(moved);
+    s->malloc_size = s->malloc_size - before + after;
+    if (auto *d = static_cast<Impl *>(s->opaque))
+        d->used = d->used - before + after;
+    return moved;
+}
+
+std::size_t JsEngine::Impl::usableSize(const void *block)
+{
+    return malloc_usable_size(const_cast<void *>(block));
 }
 
 JsEngine::JsEngine() : d(std::make_unique<Impl>())
 {
-    d->rt = JS_NewRuntime();
+    d->rt = JS_NewRuntime2(&Impl::allocator, d.get());
     if (!d->rt)
         throw VlError(QStringLiteral("cannot create a JavaScript runtime"));
-    JS_SetMemoryLimit(d->rt, memoryLimit);
+    JS_SetMemoryLimit(d->rt, memoryLimit + hardHeadroom);
     JS_SetMaxStackSize(d->rt, stackLimit);
     JS_SetInterruptHandler(d->rt, &Impl::interruptHandler, d.get());
     d->ctx = JS_NewContext(d->rt);
@@ -117,6 +211,8 @@ JsEngine::Result JsEngine::run(const QByteArray &script, const QString &fileName
     // The stack limit counts from the stack depth of this call.
     JS_UpdateStackTop(d->rt);
     d->interrupted = false;
+    d->overMemory = false;
+    JS_SetMemoryLimit(d->rt, memoryLimit + hardHeadroom);
     d->conversionError.clear();
     d->deadline = Clock::now() + d->timeLimit;
     d->running = true;
@@ -216,7 +312,13 @@ JsEngine::Result JsEngine::Impl::failure()
 {
     Result result;
     JSValue error = JS_GetException(ctx);
-    if (interrupted) {
+    if (overMemory) {
+        result.status = Status::OutOfMemory;
+        result.error = QStringLiteral("out of memory: the script went over %1 MiB\n%2")
+                           .arg(memoryLimit / (1024 * 1024))
+                           .arg(describe(error));
+        JS_RunGC(rt);
+    } else if (interrupted) {
         result.status = Status::TimedOut;
         result.error = QStringLiteral("the script was stopped after %1 ms\n%2")
                            .arg(qint64(timeLimit.count()))
@@ -267,7 +369,7 @@ void JsEngine::Impl::drainJobs()
     // Promise reactions queued by the run; leaving them would let the queue grow with
     // every frame. Their results are not used.
     JSContext *jobCtx = nullptr;
-    while (JS_IsJobPending(rt) && !interrupted && Clock::now() < deadline) {
+    while (JS_IsJobPending(rt) && !interrupted && !overMemory && Clock::now() < deadline) {
         if (JS_ExecutePendingJob(rt, &jobCtx) < 0)
             JS_FreeValue(jobCtx, JS_GetException(jobCtx));
     }

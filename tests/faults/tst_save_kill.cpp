@@ -1,0 +1,129 @@
+// The program killed during a burst of saves: a driver (save_burst) saves the four data
+// files through the real managers over and over, switching between two contents, and is
+// killed with SIGKILL at random moments. Afterwards every file holds exactly one of the
+// two contents, the real loaders read it without setting anything aside, and no
+// half-written file is left in the data folder.
+
+#include "support/log_capture.h"
+#include "support/test_files.h"
+#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/com_manager.h"
+#include "vl_lib/com/m_config.h"
+#include "vl_lib/com/quick_cmd_manager.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QStringList kDataFiles{"comList.jsn", "config.jsn", "autoReply.jsn", "quckCmd.jsn"};
+} // namespace
+
+class TestSaveKill : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void killedDuringSaves();
+
+private:
+    // The files of content A or B, as the driver writes them.
+    QMap<QString, QByteArray> expected(const QString &content);
+    // Loads the folder's files with the real managers; the number of entries read.
+    qsizetype loadAll(const QString &dir);
+
+    QString m_driver;
+    QMap<QString, QByteArray> m_a;
+    QMap<QString, QByteArray> m_b;
+};
+
+void TestSaveKill::initTestCase()
+{
+    m_driver = qEnvironmentVariable("VL_SAVE_BURST");
+    QVERIFY2(QFileInfo(m_driver).isExecutable(), "VL_SAVE_BURST names no program");
+    m_a = expected(QStringLiteral("A"));
+    m_b = expected(QStringLiteral("B"));
+    for (const QString &name : kDataFiles) {
+        QVERIFY2(!m_a.value(name).isEmpty(), qPrintable(name));
+        QVERIFY2(m_a.value(name) != m_b.value(name), qPrintable(name));
+    }
+}
+
+QMap<QString, QByteArray> TestSaveKill::expected(const QString &content)
+{
+    QMap<QString, QByteArray> files;
+    QTemporaryDir dir;
+    if (QProcess::execute(m_driver, {dir.path(), content}) != 0)
+        return files;
+    for (const QString &name : kDataFiles)
+        files[name] = TestFiles::read(dir.filePath("mdata/" + name));
+    return files;
+}
+
+qsizetype TestSaveKill::loadAll(const QString &dir)
+{
+    MConfig &config = MConfig::instance();
+    config.doInit(dir);
+    ComManager coms;
+    coms.doLoad();
+    AutoReplyManager replies;
+    replies.doLoad();
+    QuickCmdManager cmds;
+    cmds.doLoad();
+    return coms.coms.size() + replies.lists.size() + cmds.cmds.size() +
+           (config.fileLog->contains(QLatin1String("/var/log/")) ? 1 : 0);
+}
+
+void TestSaveKill::killedDuringSaves()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir data(dir.filePath("mdata"));
+    int kills = 0;
+    int sawA = 0;
+    int sawB = 0;
+    const QDeadlineTimer budget(12000);
+    while (kills < 100 && !budget.hasExpired()) {
+        QProcess driver;
+        driver.start(m_driver, {dir.path()});
+        QVERIFY(driver.waitForStarted());
+        // After the first whole round (so every file exists), at a random moment.
+        QVERIFY(driver.waitForReadyRead(10000));
+        QCOMPARE(driver.readLine(), QByteArray("saving\n"));
+        QTest::qSleep(QRandomGenerator::global()->bounded(40));
+        driver.kill(); // SIGKILL
+        QVERIFY(driver.waitForFinished());
+        QCOMPARE(driver.exitStatus(), QProcess::CrashExit);
+        ++kills;
+
+        for (const QString &name : kDataFiles) {
+            const QByteArray bytes = TestFiles::read(data.filePath(name));
+            const bool isA = bytes == m_a.value(name);
+            const bool isB = bytes == m_b.value(name);
+            QVERIFY2(isA || isB, qPrintable(QStringLiteral("%1 after kill %2: %3 bytes")
+                                                .arg(name)
+                                                .arg(kills)
+                                                .arg(bytes.size())));
+            (isA ? sawA : sawB) += 1;
+        }
+        // Nothing but the four files: no temporary file of a save cut short.
+        QCOMPARE(data.entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"autoReply.jsn", "comList.jsn", "config.jsn", "quckCmd.jsn"}));
+    }
+    QVERIFY2(kills >= 20, qPrintable(QStringLiteral("only %1 kills").arg(kills)));
+    // Kills landed at different points of the burst.
+    QVERIFY(sawA > 0 && sawB > 0);
+
+    // The real loaders read what is left, and set nothing aside.
+    LogCapture log;
+    QCOMPARE(loadAll(dir.path()), qsizetype(200 + 40 + 100 + 1));
+    QCOMPARE(log.withTag("MDATA"), QStringList());
+    QCOMPARE(data.entryList(QDir::Files | QDir::Hidden).size(), kDataFiles.size());
+    qInfo("%d kills; files found holding A %d times, B %d times", kills, sawA, sawB);
+}
+
+QTEST_GUILESS_MAIN(TestSaveKill)
+#include "tst_save_kill.moc"

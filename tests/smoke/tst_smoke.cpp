@@ -1,0 +1,416 @@
+// The built program (VL_PROGRAM) on an X server of its own: started in a prepared working
+// folder it shows one window of at least 1024 x 576 with the stored ports, leaves its
+// files as they were, and ends with status 0 through the title bar's quit button and
+// "确定", both clicked with xdotool where they are on the screen. Started on unreadable
+// data files it opens all the same and keeps each file's bytes in a copy set aside.
+//
+// The positions of the buttons come from the real widgets: the test builds the same
+// window in its own process on the same X server, with the same fonts, and measures.
+
+#include "support/test_data.h"
+#include "support/test_files.h"
+#include "ui/my_app.h"
+#include "ui/page_main.h"
+#include "ui/panels/pnl_header.h"
+#include "ui/panels/pnl_list.h"
+#include "ui/vl_application.h"
+#include "vl_lib/ui/dialog_overlay.h"
+#include "vl_lib/ui/item_button.h"
+#include "vl_lib/ui/wh_btn.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kDataFiles{"comList.jsn", "config.jsn", "autoReply.jsn", "quckCmd.jsn"};
+
+// An Xvfb of this process: it picks a free display number itself (-displayfd) and is
+// ready once it has written it.
+class OwnXServer {
+public:
+    ~OwnXServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool start(QString *error)
+    {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            *error = QStringLiteral("pipe failed");
+            return false;
+        }
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
+                   "-nolisten", "tcp", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (m_pid < 0) {
+            close(fds[0]);
+            *error = QStringLiteral("fork failed");
+            return false;
+        }
+        QByteArray number;
+        pollfd wait{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&wait, 1, 15000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.isEmpty()) {
+            *error = QStringLiteral("Xvfb did not start (Debian package xvfb)");
+            return false;
+        }
+        m_display = ":" + number;
+        return true;
+    }
+
+    QByteArray display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    QByteArray m_display;
+};
+
+// Output lines of a tool; empty when it fails.
+QStringList toolLines(const QString &program, const QStringList &args)
+{
+    QProcess tool;
+    tool.start(program, args);
+    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Where a window is on the screen and how big, from xwininfo.
+QRect windowGeometry(const QString &window)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString &line : toolLines(QStringLiteral("xwininfo"), {"-id", window})) {
+        const QString value = line.section(u':', 1).trimmed();
+        if (line.contains(QLatin1String("Absolute upper-left X")))
+            x = value.toInt();
+        else if (line.contains(QLatin1String("Absolute upper-left Y")))
+            y = value.toInt();
+        else if (line.trimmed().startsWith(QLatin1String("Width")))
+            width = value.toInt();
+        else if (line.trimmed().startsWith(QLatin1String("Height")))
+            height = value.toInt();
+    }
+    return QRect(x, y, width, height);
+}
+
+QImage grabScreen(const QRect &area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage();
+}
+
+// The screen area once it has stopped changing (the window has painted).
+QImage settledGrab(const QRect &area)
+{
+    QImage last = grabScreen(area);
+    for (int i = 0; i < 25; ++i) {
+        QTest::qWait(200);
+        QImage now = grabScreen(area);
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+bool clickAt(const QPoint &point)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(point.x()),
+                                              QString::number(point.y()), "click", "1"});
+    return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+}
+
+QString unreadableCopyPattern(const QString &name)
+{
+    return QRegularExpression::escape(name) + QStringLiteral("\\.unreadable-\\d{8}-\\d{6}");
+}
+
+} // namespace
+
+class TestSmoke : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void emptyFolder();
+    void preparedFiles();
+    void unreadableFiles();
+
+private:
+    // Where the title bar's quit button, the confirmation's "确定" and the port list are in
+    // a window of that size, measured on the real widgets.
+    struct Layout {
+        QSize size;
+        QPoint quit;
+        QPoint ok;
+        QRect list;
+    };
+    Layout measure(const QSize &size);
+
+    // The program started in dir, its one window found; false (with the reason) otherwise.
+    bool start(const QString &dir, QString *error);
+    // Quits through the title bar and "确定"; the exit status, or -1 when it did not end.
+    int quitByClicks();
+
+    QString m_program;
+    QProcess m_process;
+    QRect m_window;
+    QImage m_emptyList;
+    QTemporaryDir m_measureDir;
+};
+
+void TestSmoke::initTestCase()
+{
+    m_program = qEnvironmentVariable("VL_PROGRAM");
+    QVERIFY2(QFileInfo(m_program).isExecutable(), "VL_PROGRAM names no program");
+    QVERIFY(!toolLines(QStringLiteral("xdotool"), {"version"}).isEmpty());
+    QVERIFY(m_measureDir.isValid());
+    QVERIFY(TestData::useDataDir(m_measureDir.path()));
+    TestData::emptyQuickSlots();
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+TestSmoke::Layout TestSmoke::measure(const QSize &size)
+{
+    Layout layout{size, {}, {}, {}};
+    MyApp app;
+    app.showAndFocus();
+    app.resize(size);
+    if (!QTest::qWaitForWindowExposed(&app) ||
+        !QTest::qWaitFor([&] { return app.size() == size; }, 3000))
+        return layout;
+    ItemButton *quit = app.home()->header()->quitButton();
+    layout.quit = quit->mapTo(&app, quit->rect().center());
+    PnlList *list = app.home()->listPane();
+    layout.list = QRect(list->mapTo(&app, QPoint(0, 0)), list->size());
+    QTest::mouseClick(quit, Qt::LeftButton);
+    DialogOverlay *dialog = nullptr;
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            const auto open = DialogOverlay::openOn(&app);
+            dialog = open.isEmpty() ? nullptr : open.last();
+            return dialog != nullptr;
+        },
+        3000);
+    if (!opened)
+        return layout;
+    ItemButton *ok = dialog->button(WHBtn::ok().key);
+    if (ok && ok->label() == QStringLiteral("确定"))
+        layout.ok = ok->mapTo(&app, ok->rect().center());
+    QTest::mouseClick(dialog->button(WHBtn::cancel().key), Qt::LeftButton);
+    return layout;
+}
+
+bool TestSmoke::start(const QString &dir, QString *error)
+{
+    m_process.setWorkingDirectory(dir);
+    m_process.start(m_program, {});
+    if (!m_process.waitForStarted(10000)) {
+        *error = QStringLiteral("the program did not start: ") + m_process.errorString();
+        return false;
+    }
+    const QString pid = QString::number(m_process.processId());
+    QStringList windows;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            windows =
+                toolLines(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid});
+            return !windows.isEmpty() || m_process.state() != QProcess::Running;
+        },
+        20000);
+    if (!shown || m_process.state() != QProcess::Running) {
+        *error = QStringLiteral("no window came; output:\n") +
+                 QString::fromLocal8Bit(m_process.readAll());
+        return false;
+    }
+    // A moment more, in case a second window was still on its way.
+    QTest::qWait(500);
+    windows = toolLines(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid});
+    if (windows.size() != 1) {
+        *error = QStringLiteral("%1 windows shown; output:\n").arg(windows.size()) +
+                 QString::fromLocal8Bit(m_process.readAll());
+        return false;
+    }
+    m_window = windowGeometry(windows.first());
+    return true;
+}
+
+int TestSmoke::quitByClicks()
+{
+    const Layout layout = measure(m_window.size());
+    if (layout.quit.isNull() || layout.ok.isNull())
+        return -1;
+    // The dialog darkens the whole window: a corner of the title bar tells when it is open.
+    const QRect corner(m_window.topLeft() + QPoint(2, 2), QSize(8, 8));
+    const QImage before = settledGrab(corner);
+    if (!clickAt(m_window.topLeft() + layout.quit))
+        return -1;
+    if (!QTest::qWaitFor([&] { return grabScreen(corner) != before; }, 5000))
+        return -1;
+    QTest::qWait(200);
+    if (!clickAt(m_window.topLeft() + layout.ok))
+        return -1;
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+        return -1;
+    }
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+void TestSmoke::emptyFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+    QVERIFY2(start(dir.path(), &error), qPrintable(error));
+    QVERIFY2(
+        m_window.width() >= 1024 && m_window.height() >= 576,
+        qPrintable(QStringLiteral("window %1 x %2").arg(m_window.width()).arg(m_window.height())));
+    const Layout layout = measure(m_window.size());
+    m_emptyList = settledGrab(layout.list.translated(m_window.topLeft()));
+    QCOMPARE(quitByClicks(), 0);
+    // It made its data folder, and nothing was unreadable.
+    QVERIFY(QFileInfo(dir.filePath("mdata")).isDir());
+    const QString output = QString::fromLocal8Bit(m_process.readAll());
+    QVERIFY2(!output.contains(QLatin1String("[error]")), qPrintable(output));
+}
+
+void TestSmoke::preparedFiles()
+{
+    QVERIFY2(!m_emptyList.isNull(), "needs the look of an empty port list");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath("mdata"));
+    const QString script = dir.filePath("reply.js");
+    QVERIFY(TestFiles::write(script, "function parse(frame, state) { return null; }\n"));
+    const QMap<QString, QByteArray> files{
+        {"comList.jsn",
+         "[{\"id\":\"a1\",\"com\":\"/dev/ttyVL71\",\"baud\":9600,\"db\":8,\"sb\":1,\"gap\":50,"
+         "\"p\":\"None\",\"shex\":false,\"sreturn\":true,\"sstr\":\"AT\",\"sloop\":false,"
+         "\"sloopms\":100,\"sfile\":false,\"sfilename\":\"\",\"rhex\":false,\"rtimeflag\":true,"
+         "\"showsend\":false,\"rsave\":false,\"rfilename\":\"\",\"aren\":true,\"arl\":\"Modem\"},"
+         "{\"id\":\"b2\",\"com\":\"/dev/ttyVL72\",\"baud\":115200,\"db\":7,\"sb\":2,\"gap\":20,"
+         "\"p\":\"Even\",\"shex\":true,\"sreturn\":false,\"sstr\":\"01 02\",\"sloop\":false,"
+         "\"sloopms\":100,\"sfile\":false,\"sfilename\":\"\",\"rhex\":true,\"rtimeflag\":false,"
+         "\"showsend\":true,\"rsave\":false,\"rfilename\":\"\",\"aren\":false,\"arl\":\"\"}]"},
+        {"config.jsn", "{\"fileLog\":\"" + dir.path().toUtf8() +
+                           "/logs/R_%S.log\",\"fileJsLog\":\"" + dir.path().toUtf8() +
+                           "/logs/J_%S.log\"}"},
+        {"autoReply.jsn",
+         "[{\"name\":\"Modem\",\"autoReply\":[{\"matchType\":0,\"recvMatch\":\"AT\","
+         "\"recvMatchHex\":false,\"sendStr\":\"OK\",\"sendHex\":false,\"sendReturn\":true,"
+         "\"sendEcho\":false,\"sendScriptFile\":null},{\"matchType\":4,\"recvMatch\":null,"
+         "\"recvMatchHex\":false,\"sendStr\":null,\"sendHex\":false,\"sendReturn\":false,"
+         "\"sendEcho\":false,\"sendScriptFile\":\"" +
+             script.toUtf8() + "\"}]}]"},
+        {"quckCmd.jsn", "[{\"enable\":true,\"name\":\"Reset\",\"sendStr\":\"ATZ\",\"isHex\":false,"
+                        "\"addReturn\":true},{\"enable\":false,\"name\":\"Ping\",\"sendStr\":"
+                        "\"AA 55\",\"isHex\":true,\"addReturn\":false}]"},
+    };
+    for (auto it = files.begin(); it != files.end(); ++it)
+        QVERIFY(TestFiles::write(dir.filePath("mdata/" + it.key()), it.value()));
+
+    QString error;
+    QVERIFY2(start(dir.path(), &error), qPrintable(error));
+    QVERIFY(m_window.width() >= 1024 && m_window.height() >= 576);
+    // The stored ports are on the list: it looks different from an empty one.
+    const Layout layout = measure(m_window.size());
+    const QImage list = settledGrab(layout.list.translated(m_window.topLeft()));
+    QCOMPARE(list.size(), m_emptyList.size());
+    QVERIFY2(list != m_emptyList, "the port list shows no stored port");
+    QCOMPARE(quitByClicks(), 0);
+
+    // Every file was understood (none set aside, no error) and is as it was.
+    const QString output = QString::fromLocal8Bit(m_process.readAll());
+    QVERIFY2(!output.contains(QLatin1String("[error]")), qPrintable(output));
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString path = dir.filePath("mdata/" + it.key());
+        QCOMPARE(TestFiles::read(path), it.value());
+        QCOMPARE(TestFiles::setAside(path), QStringList());
+    }
+    QCOMPARE(QDir(dir.filePath("mdata")).entryList(QDir::Files).size(), kDataFiles.size());
+}
+
+void TestSmoke::unreadableFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath("mdata"));
+    QMap<QString, QByteArray> broken;
+    for (const QString &name : kDataFiles) {
+        broken[name] = "{\"broken\": [1, 2" + name.toUtf8() + "\xff";
+        QVERIFY(TestFiles::write(dir.filePath("mdata/" + name), broken[name]));
+    }
+    QString error;
+    QVERIFY2(start(dir.path(), &error), qPrintable(error));
+    QVERIFY(m_window.width() >= 1024 && m_window.height() >= 576);
+    QCOMPARE(quitByClicks(), 0);
+
+    // Each file is kept aside, once, with its bytes, and its failure is logged.
+    const QString output = QString::fromLocal8Bit(m_process.readAll());
+    const QStringList entries = QDir(dir.filePath("mdata")).entryList(QDir::Files);
+    for (const QString &name : kDataFiles) {
+        const QStringList copies =
+            entries.filter(QRegularExpression('^' + unreadableCopyPattern(name) + '$'));
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(TestFiles::read(dir.filePath("mdata/" + copies.first())), broken[name]);
+        QVERIFY2(output.contains(QRegularExpression(
+                     QStringLiteral("\\[error\\]MDATA::\\S*/mdata/") +
+                     QRegularExpression::escape(name) + QStringLiteral(" cannot be read"))),
+                 qPrintable(output));
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    // The X server comes first: the application connects to it as it is made, and the
+    // program under test inherits the display.
+    OwnXServer server;
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("DISPLAY", server.display());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    VlApplication app(argc, argv);
+    TestSmoke test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_smoke.moc"
