@@ -38,6 +38,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -108,6 +109,8 @@ public:
                        "-nolisten", "tcp"});
         m_pid = fork();
         if (m_pid == 0) {
+            // Ends with this bench, however the bench ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
@@ -179,6 +182,7 @@ public:
         const Clock::time_point start = Clock::now();
         const pid_t pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             const int out = open(log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             if (out >= 0) {
                 dup2(out, STDOUT_FILENO);
