@@ -1,6 +1,6 @@
 // Test driver for tst_save_kill: saves the four data files through the real managers in a
 // tight loop, switching between two contents ("A" and "B") at every round, until it is
-// killed. After the first round it prints "saving".
+// killed. After each round it prints "saving".
 //   save_burst <work dir>          the burst
 //   save_burst <work dir> A|B      saves that content once and ends (the expected files)
 
@@ -80,9 +80,7 @@ int main(int argc, char *argv[])
     for (unsigned round = 0;; ++round) {
         fill(round % 2 == 1);
         saveAll();
-        if (round == 0) {
-            std::printf("saving\n");
-            std::fflush(stdout);
-        }
+        std::printf("saving\n");
+        std::fflush(stdout);
     }
 }

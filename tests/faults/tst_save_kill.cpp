@@ -13,6 +13,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -35,6 +36,8 @@ private:
     QMap<QString, QByteArray> expected(const QString &content);
     // Loads the folder's files with the real managers; the number of entries read.
     qsizetype loadAll(const QString &dir);
+    // Waits for the driver's line after a finished round.
+    static bool nextRound(QProcess &driver);
 
     QString m_driver;
     QMap<QString, QByteArray> m_a;
@@ -78,6 +81,15 @@ qsizetype TestSaveKill::loadAll(const QString &dir)
            (config.fileLog->contains(QLatin1String("/var/log/")) ? 1 : 0);
 }
 
+bool TestSaveKill::nextRound(QProcess &driver)
+{
+    while (!driver.canReadLine()) {
+        if (!driver.waitForReadyRead(10000))
+            return false;
+    }
+    return driver.readLine() == "saving\n";
+}
+
 void TestSaveKill::killedDuringSaves()
 {
     QTemporaryDir dir;
@@ -86,16 +98,22 @@ void TestSaveKill::killedDuringSaves()
     int kills = 0;
     int sawA = 0;
     int sawB = 0;
-    int leftovers = 0;
+    QSet<QString> leftovers;
     const QDeadlineTimer budget(12000);
     while (kills < 100 && !budget.hasExpired()) {
         QProcess driver;
         driver.start(m_driver, {dir.path()});
         QVERIFY(driver.waitForStarted());
-        // After the first whole round (so every file exists), at a random moment.
-        QVERIFY(driver.waitForReadyRead(10000));
-        QCOMPARE(driver.readLine(), QByteArray("saving\n"));
-        QTest::qSleep(QRandomGenerator::global()->bounded(40));
+        // After the first whole round (so every file exists), at a random moment of a round
+        // of A or of B, however long a round takes on this build.
+        QElapsedTimer round;
+        QVERIFY(nextRound(driver));
+        round.start();
+        QVERIFY(nextRound(driver));
+        const qint64 roundMs = round.elapsed();
+        if (QRandomGenerator::global()->bounded(2) == 1)
+            QVERIFY(nextRound(driver));
+        QTest::qSleep(int(QRandomGenerator::global()->bounded(roundMs + 1)));
         driver.kill(); // SIGKILL
         QVERIFY(driver.waitForFinished());
         QCOMPARE(driver.exitStatus(), QProcess::CrashExit);
@@ -125,7 +143,7 @@ void TestSaveKill::killedDuringSaves()
             const QString base = name.chopped(7);
             const QByteArray bytes = TestFiles::read(data.filePath(name));
             QVERIFY2(bytes == m_a.value(base) || bytes == m_b.value(base), qPrintable(name));
-            ++leftovers;
+            leftovers.insert(name);
         }
         QCOMPARE(others,
                  (QStringList{"autoReply.jsn", "comList.jsn", "config.jsn", "quckCmd.jsn"}));
@@ -139,7 +157,7 @@ void TestSaveKill::killedDuringSaves()
     QCOMPARE(loadAll(dir.path()), qsizetype(200 + 40 + 100 + 1));
     QCOMPARE(log.withTag("MDATA"), QStringList());
     qInfo("%d kills; files found holding A %d times, B %d times; %d leftovers", kills, sawA, sawB,
-          leftovers);
+          int(leftovers.size()));
 }
 
 QTEST_GUILESS_MAIN(TestSaveKill)
