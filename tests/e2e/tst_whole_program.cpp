@@ -320,6 +320,18 @@ bool cardShowsOpen(const ItemComCard *card, bool open)
            card->setupButton()->toolTipMsg() == QStringLiteral("设置");
 }
 
+// Starts the program as main() does, in the current directory, and shows its window; no
+// error may be logged on the way.
+void startProgram(const LogCapture &log, std::unique_ptr<MyApp> &app)
+{
+    VlApplication::runStartup();
+    QCOMPARE(log.withTag(QStringLiteral("MDATA")), QStringList());
+    app = std::make_unique<MyApp>();
+    app->showAndFocus();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    QVERIFY(waitForLayout(app->home()->listPane()));
+}
+
 } // namespace
 
 class TestWholeProgram : public QObject {
@@ -405,12 +417,7 @@ void TestWholeProgram::initTestCase()
     // As the program starts: in its working directory, the start-up steps, then the window.
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir.path()));
-    VlApplication::runStartup();
-    QCOMPARE(m_log.withTag(QStringLiteral("MDATA")), QStringList());
-    m_app = std::make_unique<MyApp>();
-    m_app->showAndFocus();
-    QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
-    QVERIFY(waitForLayout(page()->listPane()));
+    startProgram(m_log, m_app);
 }
 
 void TestWholeProgram::cleanupTestCase()
@@ -834,12 +841,7 @@ private:
 
 void TestRestartedProgram::initTestCase()
 {
-    VlApplication::runStartup();
-    QCOMPARE(m_log.withTag(QStringLiteral("MDATA")), QStringList());
-    m_app = std::make_unique<MyApp>();
-    m_app->showAndFocus();
-    QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
-    QVERIFY(waitForLayout(page()->listPane()));
+    startProgram(m_log, m_app);
 }
 
 void TestRestartedProgram::cardsAsSaved()
