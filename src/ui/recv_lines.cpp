@@ -7,20 +7,46 @@ void RecvLines::reset(QStringView text, qint64 base)
     m_base = base;
     m_end = base;
     m_starts = {base};
+    m_breaks = {0};
     m_rowMarks = {0};
+    m_openCr = false;
     append(text);
 }
 
 void RecvLines::append(QStringView added)
 {
+    if (added.isEmpty())
+        return;
     const qint64 at = m_end;
     m_end += added.size();
-    for (qsizetype k = added.indexOf(u'\n'); k >= 0; k = added.indexOf(u'\n', k + 1)) {
-        const qsizetype last = m_starts.size() - 1;
-        m_starts.append(at + k + 1);
-        // The line before is complete now: the new line's mark follows from its rows.
-        m_rowMarks.append(last == 0 ? 0 : m_rowMarks.at(last) + rowsOf(last));
+    qsizetype k = 0;
+    // An LF right after a line-ending CR of the previous append completes that break, as
+    // long as the CR is still in the text.
+    if (m_openCr && added.front() == u'\n' && at - 1 >= m_base) {
+        m_starts.last() += 1;
+        m_breaks[m_breaks.size() - 2] = 2;
+        k = 1;
     }
+    for (; k < added.size(); ++k) {
+        const char16_t c = added[k].unicode();
+        if (c != u'\n' && c != u'\r')
+            continue;
+        const bool crLf = c == u'\r' && k + 1 < added.size() && added[k + 1] == u'\n';
+        addBreak(at + k, crLf ? 2 : 1);
+        if (crLf)
+            ++k;
+    }
+    m_openCr = added.back() == u'\r';
+}
+
+void RecvLines::addBreak(qint64 at, int length)
+{
+    const qsizetype last = m_starts.size() - 1;
+    m_breaks.last() = qint8(length);
+    m_starts.append(at + length);
+    m_breaks.append(0);
+    // The line before is complete now: the new line's mark follows from its rows.
+    m_rowMarks.append(last == 0 ? 0 : m_rowMarks.at(last) + rowsOf(last));
 }
 
 void RecvLines::dropHead(qint64 newBase)
@@ -28,11 +54,12 @@ void RecvLines::dropHead(qint64 newBase)
     if (newBase <= m_base)
         return;
     m_base = std::min(newBase, m_end);
-    // Lines whose "\n" is gone go entirely; the line holding m_base stays, cut.
+    // Lines whose break is gone go entirely; the line holding m_base stays, cut.
     const auto firstKept = std::upper_bound(m_starts.cbegin(), m_starts.cend(), m_base) - 1;
     const qsizetype gone = firstKept - m_starts.cbegin();
     if (gone > 0) {
         m_starts.remove(0, gone);
+        m_breaks.remove(0, gone);
         m_rowMarks.remove(0, gone);
     }
 }
@@ -54,7 +81,10 @@ qint64 RecvLines::lineStart(qsizetype i) const
 
 qint64 RecvLines::lineEnd(qsizetype i) const
 {
-    return i + 1 < m_starts.size() ? m_starts.at(i + 1) - 1 : m_end;
+    if (i + 1 == m_starts.size())
+        return m_end;
+    // A cut first line may start inside its own break (the CR of a CR LF dropped).
+    return std::max(m_starts.at(i + 1) - m_breaks.at(i), lineStart(i));
 }
 
 qint64 RecvLines::rowsFor(qint64 length) const

@@ -1,6 +1,8 @@
 // The receive view's text controller without a window: search stepping, wrap, matches that
 // never overlap, case, announcements, and the incremental bookkeeping (matches, lines and
 // rows kept while text is appended and dropped at the head) against a fresh computation.
+// Lines end at CR LF, a lone CR or a lone LF, also when a CR LF is split between two
+// frames, while the text (and so the search and its offsets) keeps every character.
 
 #include "support/bus_recorder.h"
 #include "ui/my_text_controller.h"
@@ -31,24 +33,38 @@ QList<int> announced(const BusRecorder &bus)
     return offsets;
 }
 
-// The rows of a text wrapped at cols, as [start, end) pairs: the reference.
+// The rows of a text wrapped at cols, as [start, end) pairs, lines ending at CR LF, CR or
+// LF: the reference.
 QList<std::pair<qint64, qint64>> rowsOf(const QString &text, int cols)
 {
     QList<std::pair<qint64, qint64>> rows;
     qsizetype start = 0;
     for (;;) {
-        qsizetype nl = text.indexOf(u'\n', start);
-        const qsizetype end = nl < 0 ? text.size() : nl;
+        qsizetype end = start;
+        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+            ++end;
         qsizetype at = start;
         do {
             rows.append({at, std::min(at + cols, end)});
             at += cols;
         } while (at < end);
-        if (nl < 0)
+        if (end == text.size())
             break;
-        start = nl + 1;
+        start = end + (text.mid(end, 2) == QStringLiteral("\r\n") ? 2 : 1);
     }
     return rows;
+}
+
+// What the view shows: the text of each row.
+QStringList shownRows(const MyTextControll &ctrl)
+{
+    QStringList shown;
+    const RecvLines &lines = ctrl.lines();
+    for (qint64 r = 0; r < lines.rowCount(); ++r) {
+        const RecvLines::Row row = lines.row(r);
+        shown.append(ctrl.text().mid(ctrl.toLocal(row.start), row.end - row.start));
+    }
+    return shown;
 }
 
 } // namespace
@@ -73,6 +89,8 @@ private slots:
     void rowsFollowAppendsAndDrops_data();
     void rowsFollowAppendsAndDrops();
     void selectionSurvivesDroppedHead();
+    void lineEnds_data();
+    void lineEnds();
 };
 
 void TestMyTextController::stepsAndWraps()
@@ -248,6 +266,10 @@ void TestMyTextController::rowsFollowAppendsAndDrops_data()
     QTest::newRow("one unbroken line") << "0123456789" << 7;
     QTest::newRow("empty lines") << "\n\nx" << 3;
     QTest::newRow("one column") << "a\n" << 1;
+    // The cut at the head falls between a CR and its LF now and then.
+    QTest::newRow("CR LF lines") << "ab\r\n" << 4;
+    QTest::newRow("CR lines") << "abc\r" << 3;
+    QTest::newRow("mixed line ends") << "x\r\n\n\r" << 2;
 }
 
 void TestMyTextController::rowsFollowAppendsAndDrops()
@@ -291,6 +313,54 @@ void TestMyTextController::selectionSurvivesDroppedHead()
     ctrl.appendText(u"cde", 10);
     // The selected characters are partly gone; what is left stays selected.
     QCOMPARE(ctrl.selectedText(), QStringLiteral("56"));
+}
+
+void TestMyTextController::lineEnds_data()
+{
+    QTest::addColumn<QStringList>("frames");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("CR") << QStringList{"a\rb"} << QStringList{"a", "b"};
+    QTest::newRow("LF") << QStringList{"a\nb"} << QStringList{"a", "b"};
+    QTest::newRow("CR LF") << QStringList{"a\r\nb"} << QStringList{"a", "b"};
+    QTest::newRow("LF CR") << QStringList{"a\n\rb"} << QStringList{"a", "", "b"};
+    QTest::newRow("CR CR") << QStringList{"a\r\rb"} << QStringList{"a", "", "b"};
+    QTest::newRow("CR, then LF in the next frame")
+        << QStringList{"a\r", "\nb"} << QStringList{"a", "b"};
+    QTest::newRow("CR, then CR LF in the next frame")
+        << QStringList{"a\r", "\r\nb"} << QStringList{"a", "", "b"};
+    QTest::newRow("CR, then text in the next frame")
+        << QStringList{"a\r", "b"} << QStringList{"a", "b"};
+    QTest::newRow("LF, then CR in the next frame")
+        << QStringList{"a\n", "\rb"} << QStringList{"a", "", "b"};
+    QTest::newRow("CR LF, then LF in the next frame")
+        << QStringList{"a\r\n", "\nb"} << QStringList{"a", "", "b"};
+    QTest::newRow("line ends only") << QStringList{"\r\n\r", "\n"} << QStringList{"", "", ""};
+    QTest::newRow("CR at the end") << QStringList{"a\r"} << QStringList{"a", ""};
+}
+
+void TestMyTextController::lineEnds()
+{
+    QFETCH(QStringList, frames);
+    QFETCH(QStringList, rows);
+    const QString received = frames.join(QString());
+    // Frame by frame, as the view takes them, and all at once, as after "窗口显示".
+    MyTextControll byFrame;
+    byFrame.setText(QString());
+    for (const QString &frame : frames)
+        byFrame.appendText(frame);
+    MyTextControll whole;
+    whole.setText(received);
+    for (MyTextControll *ctrl : {&byFrame, &whole}) {
+        QCOMPARE(shownRows(*ctrl), rows);
+        // The text keeps every byte; a search finds "b" where it was received, on the
+        // last row.
+        QCOMPARE(ctrl->text(), received);
+        ctrl->setSearchStr(QStringLiteral("b"));
+        const qsizetype at = received.indexOf(u'b');
+        QCOMPARE(ctrl->searchPositions(), at < 0 ? QList<qsizetype>{} : QList<qsizetype>{at});
+        if (at >= 0)
+            QCOMPARE(ctrl->lines().rowOf(ctrl->toAbsolute(at)), rows.size() - 1);
+    }
 }
 
 QTEST_MAIN(TestMyTextController)
