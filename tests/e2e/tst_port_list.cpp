@@ -315,12 +315,13 @@ void TestPortList::connectAndCounters()
     QCOMPARE(card->setupButton()->content()->toolTip(), QString());
     QCOMPARE(card->cleanButton()->icon().color, QColor::fromRgba(MColor::kGrey));
     QCOMPARE(card->cleanButton()->toolTipMsg(), QStringLiteral("清零"));
-    // The inert settings button opens nothing; the click reaches the card below, as a tap.
+    // The inert settings button takes the click and does nothing: no dialog, and no tap on
+    // the card below (which would bring back a tab the user closed).
     click(card->setupButton());
-    QTRY_COMPARE(rightIds(bus), (QStringList{com->id, com->id}));
-    QVERIFY(com->comState.shown);
     QTest::qWait(400);
     QVERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());
+    QCOMPARE(rightIds(bus), QStringList{com->id});
+    QVERIFY(!com->comState.shown);
 
     // The device sends: the receive count and the R light follow, then the light goes out.
     QVERIFY(m_ports.writePeer(0, "hello"));
@@ -352,7 +353,7 @@ void TestPortList::connectAndCounters()
     // Closing it again.
     click(card->connectButton());
     QVERIFY(!com->isConnected());
-    QTRY_COMPARE(rightIds(bus), (QStringList{com->id, com->id, com->id}));
+    QTRY_COMPARE(rightIds(bus), (QStringList{com->id, com->id}));
     QCOMPARE(card->connectButton()->icon().name, QStringLiteral("assets/disconnect.svg"));
     QCOMPARE(card->setupButton()->toolTipMsg(), QStringLiteral("设置"));
     QVERIFY(card->setupButton()->hasTap());

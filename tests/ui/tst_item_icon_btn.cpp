@@ -1,5 +1,6 @@
 // The icon button: tooltip only with a message, highlight and hand cursor only with a
-// callback, taps only with a callback, and the kit's tooltip look.
+// callback, taps only with a callback, clicks that never reach what lies below, and the
+// kit's tooltip look.
 
 #include "ui/items/item_icon_button.h"
 #include "vl_lib/ui/item_mouse_region.h"
@@ -24,6 +25,8 @@ private slots:
     void highlightOnlyWithCallback_data();
     void highlightOnlyWithCallback();
     void tooltipLook();
+    void clicksStopAtTheButton_data();
+    void clicksStopAtTheButton();
 
 private:
     ItemIconBtn *make(bool withTap, const QString &toolTip);
@@ -151,6 +154,54 @@ void TestItemIconBtn::tooltipLook()
     QCOMPARE(QColor(image.pixel(3, image.height() - 3)).rgb(), MColor::infoLight().rgb());
     QCOMPARE(QColor(image.pixel(image.width() / 2, 0)).rgb(), MColor::info().rgb());
     QCOMPARE(tip->palette().color(QPalette::WindowText).rgb(), MColor::fontMain().rgb());
+}
+
+namespace {
+
+// What the button sits on (a port card, say): counts the clicks that reach it.
+class ClickCounter : public QWidget {
+public:
+    int presses = 0;
+    int releases = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+    void mouseReleaseEvent(QMouseEvent *) override { ++releases; }
+};
+
+} // namespace
+
+void TestItemIconBtn::clicksStopAtTheButton_data()
+{
+    QTest::addColumn<bool>("withTap");
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    QTest::newRow("active, left click") << true << Qt::LeftButton;
+    QTest::newRow("inert, left click") << false << Qt::LeftButton;
+    QTest::newRow("inert, right click") << false << Qt::RightButton;
+}
+
+void TestItemIconBtn::clicksStopAtTheButton()
+{
+    QFETCH(bool, withTap);
+    QFETCH(Qt::MouseButton, mouseButton);
+    ItemIconBtn *button = make(withTap, QString());
+    auto *below = new ClickCounter();
+    auto *layout = new QHBoxLayout(below);
+    delete m_window->layout()->replaceWidget(button, below);
+    layout->addWidget(button);
+    layout->addStretch(1);
+    below->show();
+    QTRY_VERIFY(button->isVisible() && button->content()->width() > 0);
+
+    const QPoint centre = button->content()->rect().center();
+    QTest::mouseClick(button->content(), mouseButton, {}, centre);
+    QCOMPARE(m_taps, withTap && mouseButton == Qt::LeftButton ? 1 : 0);
+    QTest::mouseDClick(button->content(), mouseButton, {}, centre);
+    QCOMPARE(below->presses, 0);
+    QCOMPARE(below->releases, 0);
+    // Beside the button the surface takes the click.
+    QTest::mouseClick(below, mouseButton, {}, QPoint(below->width() - 3, 3));
+    QCOMPARE(below->presses, 1);
 }
 
 QTEST_MAIN(TestItemIconBtn)

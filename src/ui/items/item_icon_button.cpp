@@ -3,6 +3,7 @@
 #include "vl_lib/ui/item_mouse_region.h"
 #include "vl_lib/ui/m_color.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -76,6 +77,23 @@ void ItemIconBtn::applyRegion()
     options.onEnter = [this](bool inside) { onEnter(inside); };
     m_region->setOptions(options);
     m_content->update();
+}
+
+// The region passes on the clicks it has no callback for; an inert button takes them here,
+// so they do nothing.
+void ItemIconBtn::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void ItemIconBtn::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void ItemIconBtn::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
 }
 
 void ItemIconBtn::onEnter(bool inside)

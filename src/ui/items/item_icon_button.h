@@ -11,7 +11,7 @@ class ItemMouseRegion;
 // A small round icon button with a hover highlight and an optional tooltip. The icon
 // arrives tinted by the caller (main while an option is on, grey while off); the button
 // keeps no state of the screen. Without a tap callback it is inert: basic cursor, no
-// highlight, clicks pass on to what lies below.
+// highlight, and its clicks end there (they never reach the card or panel it sits on).
 class ItemIconBtn : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +36,11 @@ public:
 
     // Frame of the highlighted content.
     static constexpr QRgb kFrameColor = 0xFFC4C6C9;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void onEnter(bool inside);
