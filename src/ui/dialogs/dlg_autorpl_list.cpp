@@ -56,6 +56,7 @@ DlgAutorplList::DlgAutorplList(std::shared_ptr<AutoReplyList> list, QWidget *par
     m_cardLayout->setContentsMargins(0, 0, 0, 0);
     m_cardLayout->setSpacing(4);
     scroll->setWidget(m_cardColumn);
+    MStyles::seeThrough(scroll);
     column->addWidget(scroll, 1);
 
     m_add = ItemButton::elevation([this] { editAutoReply(-1, nullptr); },

@@ -31,6 +31,7 @@ DlgAutorplManager::DlgAutorplManager(QWidget *parent) : DlgMine(parent)
     m_cardLayout->setContentsMargins(0, 0, 0, 0);
     m_cardLayout->setSpacing(0);
     scroll->setWidget(cards);
+    MStyles::seeThrough(scroll);
     column->addWidget(scroll, 1);
 
     m_add =

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
 
@@ -83,6 +84,14 @@ void textFieldDecoration(QLineEdit *field, const FieldDecoration &decoration)
         layout->addWidget(suffix);
         field->setTextMargins(0, 0, suffix->sizeHint().width() + 4, 0);
     }
+}
+
+void seeThrough(QScrollArea *scroll)
+{
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    if (QWidget *content = scroll->widget())
+        content->setAutoFillBackground(false);
 }
 
 void setFieldError(QLineEdit *field, bool error)

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QLineEdit;
+class QScrollArea;
 class QWidget;
 
 // A text style: colour, size in logical pixels and weight (100 to 900, 400 regular).
@@ -49,6 +50,10 @@ void setFieldError(QLineEdit *field, bool error);
 // 4 px corner radius. Installed once on the application's style sheet.
 QString tooltipStyleSheet();
 void installTooltipLook();
+
+// Lets the surface below a scroll area (a pane, a dialog) show through it: Qt fills its
+// viewport and its content widget with the palette's grey. Call after setWidget.
+void seeThrough(QScrollArea *scroll);
 
 // "#AARRGGBB" -> "rgba(r, g, b, a)" for style sheets.
 QString cssColor(const QColor &color);
