@@ -68,6 +68,8 @@ private slots:
     void dropdownShownText();
     void dropdownListRows();
     void dropdownAtMostTenRowsTall();
+    void dropdownPopupFitsItsRows_data();
+    void dropdownPopupFitsItsRows();
     void dropdownChoosing();
     void dropdownSelectedRowColour();
 
@@ -158,6 +160,33 @@ void TestKitControls::dropdownAtMostTenRowsTall()
     dropdown->showPopup();
     QCOMPARE(popup->height(), 3 * 30 + 2 + 2);
     QCOMPARE(dropdown->popupList()->verticalScrollBar()->maximum(), 0);
+}
+
+void TestKitControls::dropdownPopupFitsItsRows_data()
+{
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("rowHeight");
+    QTest::newRow("one item") << QStringList{"/dev/ttyUSB0"} << 32;
+    QTest::newRow("two items") << QStringList{"1", "2"} << 32;
+    QTest::newRow("one item, tall rows") << QStringList{"list"} << 36;
+}
+
+void TestKitControls::dropdownPopupFitsItsRows()
+{
+    QFETCH(QStringList, items);
+    QFETCH(int, rowHeight);
+    auto *dropdown = new ItemDropdownButton(items, {}, items.first(), rowHeight);
+    auto window = shownWindow(dropdown);
+    dropdown->showPopup();
+    QListWidget *list = dropdown->popupList();
+    QTRY_VERIFY(dropdown->isPopupVisible());
+    // Rows, the dividers between them and the 1 px border: no empty band under the last row.
+    const int rows = int(items.size()) * rowHeight + int(items.size()) - 1;
+    QCOMPARE(list->parentWidget()->height(), rows + 2);
+    QCOMPARE(list->viewport()->height(), rows);
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    QCOMPARE(last.bottom() + 1, list->viewport()->height());
+    QCOMPARE(list->verticalScrollBar()->maximum(), 0);
 }
 
 void TestKitControls::dropdownChoosing()

@@ -16,6 +16,7 @@ namespace {
 constexpr int kDividerRole = Qt::UserRole + 1;
 constexpr int kArrowSize = 16;
 constexpr int kPad = 8;
+constexpr int kPopupBorder = 1;
 
 // Paints item rows (text centred, the selected row highlighted) and 1 px dividers.
 class DropdownDelegate : public QStyledItemDelegate {
@@ -140,7 +141,8 @@ void ItemDropdownButton::buildPopup()
         m_popup = new QFrame(this, Qt::Popup);
         m_popup->setObjectName(QStringLiteral("dropdownPopup"));
         auto *layout = new QVBoxLayout(m_popup);
-        layout->setContentsMargins(0, 0, 0, 0);
+        // Inside the 1 px border.
+        layout->setContentsMargins(kPopupBorder, kPopupBorder, kPopupBorder, kPopupBorder);
         m_list = new QListWidget(m_popup);
         m_list->setItemDelegate(new DropdownDelegate(this, m_list));
         m_list->setFrameShape(QFrame::NoFrame);
@@ -173,9 +175,12 @@ void ItemDropdownButton::buildPopup()
         row->setFlags(Qt::ItemIsEnabled);
         contentHeight += m_rowHeight;
     }
-    const int frame = 2;
-    const int height = qMin(contentHeight, kMaxRows * m_rowHeight) + frame;
-    m_popup->resize(width(), qMax(height, m_rowHeight / 2));
+    // The list is as tall as its rows, up to ten; fixed, so that a list view's own minimum
+    // height cannot leave an empty band under a short list.
+    const int frame = 2 * kPopupBorder;
+    const int height = qMax(qMin(contentHeight, kMaxRows * m_rowHeight) + frame, m_rowHeight / 2);
+    m_list->setFixedHeight(height - frame);
+    m_popup->setFixedSize(width(), height);
 }
 
 void ItemDropdownButton::showPopup()
