@@ -21,6 +21,7 @@
 
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -69,6 +70,8 @@ private slots:
     void noListAndNoneMadeDoesNothingMore();
     void unknownNameFromSelectorSwitchesOff();
     void terminalPanelCarriesTheButton();
+    void quickButtonsLevelWithTheButton_data();
+    void quickButtonsLevelWithTheButton();
 
 private:
     DialogOverlay *top(int count) { return waitForDialog(m_window.get(), count); }
@@ -344,6 +347,32 @@ void TestAutoReplyButton::terminalPanelCarriesTheButton()
     m_com->autoReplyEnable = false;
     panel->rebuild();
     QCOMPARE(inPanel->button()->label(), QStringLiteral("应答禁用"));
+}
+
+void TestAutoReplyButton::quickButtonsLevelWithTheButton_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("wide window, all buttons shown") << 1600 << false;
+    QTest::newRow("narrow window, the row scrolls") << 600 << true;
+}
+
+void TestAutoReplyButton::quickButtonsLevelWithTheButton()
+{
+    QFETCH(int, width);
+    QFETCH(bool, scrolls);
+    TestData::emptyQuickSlots();
+    auto *panel = new PnlCom(m_com);
+    m_window->layout()->addWidget(panel);
+    m_window->resize(width, 700);
+    PnlQuickButtons *quick = panel->quickButtons();
+    QTRY_VERIFY(quick->isVisible() && !quick->buttons().isEmpty() &&
+                quick->buttons().first()->isVisible());
+    QTRY_COMPARE(quick->horizontalScrollBar()->isVisible(), scrolls);
+    const auto middle = [panel](const QWidget *widget) {
+        return widget->mapTo(panel, QPoint(0, 0)).y() * 2 + widget->height();
+    };
+    QTRY_COMPARE(middle(quick->buttons().first()), middle(panel->autoReplyButton()->button()));
 }
 
 QTEST_MAIN(TestAutoReplyButton)

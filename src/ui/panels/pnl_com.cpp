@@ -130,7 +130,9 @@ QWidget *PnlCom::buildStrip()
     m_autoReplySlot->setContentsMargins(0, 0, 0, 0);
     m_autoReply = new ItemAutoReplyButton(m_com, [this] { rebuild(); });
     m_autoReplySlot->addWidget(m_autoReply);
+    // Level with the quick buttons, above the room their scroll bar takes.
     row->addLayout(m_autoReplySlot);
+    row->setAlignment(m_autoReplySlot, Qt::AlignTop);
     return strip;
 }
 

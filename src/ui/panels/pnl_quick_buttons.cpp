@@ -92,10 +92,11 @@ PnlQuickButtons::PnlQuickButtons(std::shared_ptr<Com> com, QWidget *parent)
     setWidgetResizable(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFixedHeight(kButtonHeight + horizontalScrollBar()->sizeHint().height() + 2);
+    setFixedHeight(kRowHeight + horizontalScrollBar()->sizeHint().height());
     m_row = new QWidget();
     m_rowLayout = new QHBoxLayout(m_row);
-    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    const int pad = (kRowHeight - kButtonHeight) / 2;
+    m_rowLayout->setContentsMargins(0, pad, 0, kRowHeight - kButtonHeight - pad);
     m_rowLayout->setSpacing(kGap);
     setWidget(m_row);
     viewport()->setAutoFillBackground(false);
@@ -121,7 +122,7 @@ void PnlQuickButtons::showQuickButtonList()
         m_rowLayout->addWidget(button);
         m_buttons.append(button);
     }
-    m_row->setFixedSize(int(cmds.size()) * (kButtonWidth + kGap), kButtonHeight);
+    m_row->setFixedSize(int(cmds.size()) * (kButtonWidth + kGap), kRowHeight);
 }
 
 void PnlQuickButtons::setHover(int index, bool inside)

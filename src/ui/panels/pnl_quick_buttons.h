@@ -21,6 +21,9 @@ public:
     static constexpr int kButtonWidth = 70;
     static constexpr int kButtonHeight = 30;
     static constexpr int kGap = 5;
+    // The row is as tall as the kit's text buttons, such as the auto-reply button at the end
+    // of the strip, with the quick buttons centred in it, so that the two line up.
+    static constexpr int kRowHeight = 32;
 
     // Makes the buttons anew from the quick command list.
     void showQuickButtonList();
