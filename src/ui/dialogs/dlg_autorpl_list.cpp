@@ -10,6 +10,7 @@
 #include "vl_lib/ui/m_styles.h"
 #include "vl_lib/ui/show_dialog.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +38,12 @@ DlgAutorplList::DlgAutorplList(std::shared_ptr<AutoReplyList> list, QWidget *par
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_nameRow = new ItemRowTextField(m_list->name, QStringLiteral("名称:"));
+    // The label keeps a gap before its field.
+    const QString nameLabel = QStringLiteral("名称:");
+    ItemRowTextFieldOptions nameOptions;
+    nameOptions.labelWidth =
+        QFontMetrics(MStyles::textStylePrimary().font()).horizontalAdvance(nameLabel) + kLabelGap;
+    m_nameRow = new ItemRowTextField(m_list->name, nameLabel, nameOptions);
     column->addWidget(m_nameRow);
     // A thin light divider, 10 high.
     auto *divider = new QFrame();

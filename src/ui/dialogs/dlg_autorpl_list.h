@@ -25,6 +25,8 @@ public:
 
     static constexpr int kWidth = 300;
     static constexpr int kHeight = 300;
+    // Between the name's label and its field.
+    static constexpr int kLabelGap = 8;
 
     const std::shared_ptr<AutoReplyList> &list() const { return m_list; }
     // The name handed back by the check; empty before it has accepted.
