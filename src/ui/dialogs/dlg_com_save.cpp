@@ -2,13 +2,12 @@
 
 #include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
+#include "ui/items/item_template_legend.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/m_color.h"
 #include "vl_lib/ui/m_styles.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -36,20 +35,7 @@ DlgComSave::DlgComSave(const QString &fileName, QWidget *parent)
     column->addLayout(row);
     column->addSpacing(20);
 
-    // The placeholders of the template, in four columns.
-    auto *help = new QGridLayout();
-    const QStringList cells{QStringLiteral("%S - COMx"), QStringLiteral("%Y - 年"),
-                            QStringLiteral("%M - 月"),   QStringLiteral("%D - 日"),
-                            QStringLiteral("%h - 时"),   QStringLiteral("%m - 分"),
-                            QStringLiteral("%s - 秒")};
-    for (int i = 0; i < cells.size(); ++i) {
-        auto *label = new QLabel(cells.at(i), this);
-        MStyles::textStylePrimary(MColor::fontMain(), 13).applyTo(label);
-        help->addWidget(label, i / 4, i % 4, Qt::AlignLeft);
-    }
-    for (int c = 0; c < 4; ++c)
-        help->setColumnStretch(c, 1);
-    column->addLayout(help);
+    column->addWidget(new ItemTemplateLegend(this));
     column->addStretch(1);
 }
 

@@ -2,11 +2,10 @@
 
 #include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
+#include "ui/items/item_template_legend.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/m_styles.h"
 
-#include <QGridLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -23,18 +22,13 @@ DlgSetup::DlgSetup(const QString &fileLog, const QString &fileJsLog, QWidget *pa
     column->addWidget(_ctrlLogFile);
     _ctrlJsLogFile = templateRow(fileJsLog, QStringLiteral("JS脚本记录文件名"), m_jsLogButton);
     column->addWidget(_ctrlJsLogFile);
-    column->addWidget(legendView());
+    column->addWidget(new ItemTemplateLegend());
     column->addStretch(1);
 }
 
 QList<QStringList> DlgSetup::legend()
 {
-    return {
-        {QStringLiteral("%S - COMx"), QStringLiteral("%h - 时")},
-        {QStringLiteral("%Y - 年"), QStringLiteral("%m - 分")},
-        {QStringLiteral("%M - 月"), QStringLiteral("%s - 秒")},
-        {QStringLiteral("%D - 日")},
-    };
+    return ItemTemplateLegend::columns();
 }
 
 ItemRowTextField *DlgSetup::templateRow(const QString &text, const QString &label,
@@ -55,25 +49,6 @@ ItemRowTextField *DlgSetup::templateRow(const QString &text, const QString &labe
         });
     });
     return row;
-}
-
-QWidget *DlgSetup::legendView()
-{
-    auto *view = new QWidget();
-    auto *grid = new QGridLayout(view);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setVerticalSpacing(4);
-    const QList<QStringList> columns = legend();
-    for (int col = 0; col < columns.size(); ++col) {
-        grid->setColumnStretch(col, 1);
-        for (int line = 0; line < columns.at(col).size(); ++line) {
-            auto *label = new QLabel(columns.at(col).at(line));
-            label->setTextFormat(Qt::PlainText);
-            MStyles::textStyleSecondary().applyTo(label);
-            grid->addWidget(label, line, col, Qt::AlignHCenter);
-        }
-    }
-    return view;
 }
 
 std::optional<QString> DlgSetup::_doCheck()

@@ -34,7 +34,6 @@ protected:
 
 private:
     ItemRowTextField *templateRow(const QString &text, const QString &label, ItemIconBtn *&button);
-    QWidget *legendView();
 
     QString m_fileLog;
     QString m_fileJsLog;
