@@ -8,6 +8,7 @@
 #include "vl_lib/ui/item_mouse_region.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/item_tab_view.h"
+#include "vl_lib/ui/item_text_caret.h"
 #include "vl_lib/ui/m_icons.h"
 
 #include <QLabel>
@@ -90,6 +91,7 @@ private slots:
 
     void rowTextFieldLabel_data();
     void rowTextFieldLabel();
+    void fieldCursorInThemeColour();
 
     void iconsAreTintedSourceIn();
 };
@@ -465,6 +467,48 @@ void TestKitControls::rowTextFieldLabel()
     QCOMPARE(fieldLeft, hasLabel ? row->label()->width() : 0);
     QCOMPARE(row->lineEdit()->height(), 32);
     QCOMPARE(row->text(), QStringLiteral("50"));
+}
+
+void TestKitControls::fieldCursorInThemeColour()
+{
+    auto *row = new ItemRowTextField(QStringLiteral("abc"), QStringLiteral("名称:"));
+    auto window = shownWindow(row);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QLineEdit *field = row->lineEdit();
+    ItemTextCaret *caret = ItemTextCaret::of(field);
+    QVERIFY(caret);
+    field->clearFocus();
+    QVERIFY(!caret->isShown());
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_End);
+    QVERIFY(caret->isShown());
+
+    // The cursor, right after the text, in fontNormal; nowhere Qt's own black one.
+    const QImage image = field->grab().toImage();
+    const QRect at = caret->caretRect();
+    const QColor cursor = MColor::fontNormal();
+    for (int y = at.top() + 1; y < at.bottom(); ++y)
+        QCOMPARE(QColor(image.pixel(at.left(), y)).rgb(), cursor.rgb());
+    int textRight = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor pixel(image.pixel(x, y));
+            QVERIFY2(pixel.rgb() != QColor(Qt::black).rgb(),
+                     qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            if (x != at.left() && pixel.lightness() < 128 && x > 8 && x < image.width() - 8)
+                textRight = x;
+        }
+    QVERIFY2(
+        textRight < at.left() && at.left() <= textRight + 4,
+        qPrintable(QStringLiteral("text ends at %1, cursor at %2").arg(textRight).arg(at.left())));
+    // It follows the cursor, blinks, and is gone without the focus.
+    QTest::keyClick(field, Qt::Key_Home);
+    QVERIFY(caret->caretRect().left() < at.left() - 10);
+    QTRY_VERIFY(!caret->isShown());
+    QTRY_VERIFY(caret->isShown());
+    field->clearFocus();
+    QVERIFY(!caret->isShown());
 }
 
 void TestKitControls::iconsAreTintedSourceIn()

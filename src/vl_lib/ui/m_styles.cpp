@@ -1,5 +1,7 @@
 #include "vl_lib/ui/m_styles.h"
 
+#include "vl_lib/ui/item_text_caret.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -84,6 +86,8 @@ void textFieldDecoration(QLineEdit *field, const FieldDecoration &decoration)
         layout->addWidget(suffix);
         field->setTextMargins(0, 0, suffix->sizeHint().width() + 4, 0);
     }
+    // The text cursor in the theme's cursor colour.
+    ItemTextCaret::attach(field);
 }
 
 void seeThrough(QScrollArea *scroll)

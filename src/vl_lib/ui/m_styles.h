@@ -42,7 +42,8 @@ MTextStyle textStyleSecondary(const QColor &color = MColor::fontMain(), qreal si
 MTextStyle textStyleCopy(const MTextStyle &style, std::optional<QColor> color = std::nullopt);
 
 // Frames field in bordMain (enabled, focused), 0xFFB4B3B1 when disabled and 0xFFF7B2B2
-// while in error (see setFieldError); all frames transparent with noBorder.
+// while in error (see setFieldError); all frames transparent with noBorder. Its text
+// cursor is drawn in fontNormal (ItemTextCaret).
 void textFieldDecoration(QLineEdit *field, const FieldDecoration &decoration = {});
 void setFieldError(QLineEdit *field, bool error);
 
