@@ -62,6 +62,7 @@ private slots:
     void deleteAsks_data();
     void deleteAsks();
     void clearButton();
+    void hintWhileEmpty();
 
 private:
     std::shared_ptr<Com> addEntry(const QString &name, const Com::Settings &settings = {});
@@ -432,6 +433,24 @@ void TestPnlList::clearButton()
     // The lights are left alone.
     QCOMPARE(com->recvActive, 3);
     QVERIFY(card(0)->recvLight()->isLit());
+}
+
+void TestPnlList::hintWhileEmpty()
+{
+    // An empty list tells how to add a port.
+    QLabel *hint = m_panel->hint();
+    QVERIFY(hint->isVisible());
+    QVERIFY(hint->text().contains(QStringLiteral("添加串口")));
+    // Gone with the first card, back when the last entry is deleted.
+    auto com = addEntry(missingPort);
+    QVERIFY(!hint->isVisible());
+    QTRY_VERIFY(card(0)->geometry().top() < 20);
+    addEntry(QStringLiteral("/dev/b"));
+    QVERIFY(!hint->isVisible());
+    ComManager::instance().coms.clear();
+    m_panel->refresh();
+    QVERIFY(m_panel->cards().isEmpty());
+    QVERIFY(hint->isVisible());
 }
 
 QTEST_MAIN(TestPnlList)

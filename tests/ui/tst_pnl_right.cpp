@@ -10,6 +10,7 @@
 #include "vl_lib/ui/item_tab_view.h"
 #include "vl_lib/ui/m_color.h"
 
+#include <QLabel>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -32,6 +33,7 @@ private slots:
     void pickedTabThenCardTapOfLastApplied();
     void deletedEntryLosesItsTab();
     void panelLivesAsLongAsItsTab();
+    void hintWhileNoTab();
 
 private:
     // What the port list panel does on a card tap.
@@ -217,6 +219,24 @@ void TestPnlRight::panelLivesAsLongAsItsTab()
     // Opened again: a new panel.
     tapCard(0);
     QVERIFY(m_right->showComs().last().panel != first);
+}
+
+void TestPnlRight::hintWhileNoTab()
+{
+    // At first: the hint, over the middle of the empty page area.
+    QLabel *hint = m_right->hint();
+    QVERIFY(hint->isVisible());
+    QVERIFY(hint->text().contains(QStringLiteral("卡片")));
+    QVERIFY(hint->geometry().contains(m_right->rect().center()));
+    // Gone while a tab is open, back when the last one is closed.
+    tapCard(1);
+    QVERIFY(!hint->isVisible());
+    tapCard(2);
+    closeFront();
+    QVERIFY(!hint->isVisible());
+    closeFront();
+    QCOMPARE(m_right->tabView()->count(), 0);
+    QVERIFY(hint->isVisible());
 }
 
 QTEST_MAIN(TestPnlRight)

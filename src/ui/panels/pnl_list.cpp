@@ -6,9 +6,11 @@
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/m_event.h"
+#include "vl_lib/ui/m_styles.h"
 #include "vl_lib/ui/show_dialog.h"
 #include "vl_lib/ui/wh_btn.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -27,6 +29,13 @@ PnlList::PnlList(QWidget *parent) : QWidget(parent)
     m_column = new QVBoxLayout(m_list);
     m_column->setContentsMargins(6, 6, 6, 6);
     m_column->setSpacing(6);
+    m_hint = new QLabel(tr("还没有串口。\n点击标题栏右侧的 ⊕ 添加串口。"));
+    m_hint->setObjectName(QStringLiteral("portListHint"));
+    m_hint->setWordWrap(true);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setContentsMargins(8, 24, 8, 0);
+    MStyles::textStylePrimary(MColor::info(), 13).applyTo(m_hint);
+    m_column->addWidget(m_hint);
     m_column->addStretch(1);
     m_scroll->setWidget(m_list);
     // The pane's own fill shows through (setWidget turns filling on).
@@ -95,11 +104,12 @@ void PnlList::rebuild()
         actions.onConnect = [this, com] { doConnect(com); };
         actions.onClean = [this, com] { doClean(com); };
         auto *card = new ItemComCard(com, actions, m_list);
-        // Before the closing stretch.
-        m_column->insertWidget(int(m_cards.size()), card);
+        // After the hint, before the closing stretch.
+        m_column->insertWidget(int(m_cards.size()) + 1, card);
         card->show();
         m_cards.append(card);
     }
+    m_hint->setVisible(m_cards.isEmpty());
 }
 
 void PnlList::doTap(const std::shared_ptr<Com> &com)

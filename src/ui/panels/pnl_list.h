@@ -8,6 +8,7 @@
 
 class Com;
 class ItemComCard;
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -28,6 +29,8 @@ public:
 
     const QList<ItemComCard *> &cards() const { return m_cards; }
     QScrollArea *scrollArea() const { return m_scroll; }
+    // How to add a port, shown while the list is empty.
+    QLabel *hint() const { return m_hint; }
 
     // The card actions.
     void doTap(const std::shared_ptr<Com> &com);
@@ -52,6 +55,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_column = nullptr;
+    QLabel *m_hint = nullptr;
     QList<ItemComCard *> m_cards;
     QTimer m_refreshTimer;
 };

@@ -6,7 +6,9 @@
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/item_tab_view.h"
 #include "vl_lib/ui/m_color.h"
+#include "vl_lib/ui/m_styles.h"
 
+#include <QLabel>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -20,6 +22,13 @@ PnlRight::PnlRight(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_tabView);
     m_closeButton = new ItemIconBtn(MIcon{QStringLiteral("assets/close.svg"), MColor::main(), 22},
                                     {}, 32, 32, QStringLiteral("关闭"), this);
+    // Over the empty page area; clicks go through to it.
+    m_hint = new QLabel(tr("点击左侧的串口卡片，在这里打开它的终端。"), this);
+    m_hint->setObjectName(QStringLiteral("tabsHint"));
+    m_hint->setWordWrap(true);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    MStyles::textStylePrimary(MColor::info(), 13).applyTo(m_hint);
     doInitView();
     rebuild();
     MEvent::instance().listen(this, [this](const MyBusEvent &event) {
@@ -82,6 +91,7 @@ void PnlRight::rebuild()
     m_retired.clear();
 
     const bool any = !m_showComs.isEmpty();
+    m_hint->setVisible(!any);
     m_closeButton->setIcon(MIcon{QStringLiteral("assets/close.svg"),
                                  any ? MColor::main() : QColor::fromRgba(MColor::kGrey), 22});
     m_closeButton->setOnTap(any ? std::function<void()>([this] { doClose(); })
@@ -103,6 +113,7 @@ void PnlRight::placeCloseButton()
 {
     m_closeButton->move(width() - m_closeButton->width() - 5, 5);
     m_closeButton->raise();
+    m_hint->setGeometry(rect().adjusted(24, 0, -24, 0));
 }
 
 void PnlRight::resizeEvent(QResizeEvent *event)

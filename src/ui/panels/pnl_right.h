@@ -10,6 +10,7 @@
 
 class ItemIconBtn;
 class ItemTabView;
+class QLabel;
 
 // The terminal tabs: one tab per port entry whose shown flag is set, each holding the
 // entry's terminal panel, and a close button over the strip's top-right corner that closes
@@ -32,6 +33,8 @@ public:
     int requestedIndex() const { return m_requestedIndex; }
     ItemTabView *tabView() const { return m_tabView; }
     ItemIconBtn *closeButton() const { return m_closeButton; }
+    // That a card opens its terminal here, shown while there is no tab.
+    QLabel *hint() const { return m_hint; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -51,4 +54,5 @@ private:
     QList<QPointer<PnlCom>> m_retired;
     ItemTabView *m_tabView;
     ItemIconBtn *m_closeButton;
+    QLabel *m_hint;
 };
