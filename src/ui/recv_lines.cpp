@@ -27,14 +27,20 @@ void RecvLines::append(QStringView added)
         m_breaks[m_breaks.size() - 2] = 2;
         k = 1;
     }
-    for (; k < added.size(); ++k) {
-        const char16_t c = added[k].unicode();
-        if (c != u'\n' && c != u'\r')
-            continue;
-        const bool crLf = c == u'\r' && k + 1 < added.size() && added[k + 1] == u'\n';
-        addBreak(at + k, crLf ? 2 : 1);
-        if (crLf)
-            ++k;
+    // The next CR and the next LF, each found by Qt's fast search; a text without CRs
+    // costs one search for them.
+    qsizetype cr = added.indexOf(u'\r', k);
+    qsizetype lf = added.indexOf(u'\n', k);
+    while (cr >= 0 || lf >= 0) {
+        const bool atCr = cr >= 0 && (lf < 0 || cr < lf);
+        const qsizetype pos = atCr ? cr : lf;
+        const int length = atCr && lf == cr + 1 ? 2 : 1;
+        addBreak(at + pos, length);
+        k = pos + length;
+        if (cr >= 0 && cr < k)
+            cr = added.indexOf(u'\r', k);
+        if (lf >= 0 && lf < k)
+            lf = added.indexOf(u'\n', k);
     }
     m_openCr = added.back() == u'\r';
 }
