@@ -221,28 +221,17 @@ void PnlComSend::doEnter()
 
 void PnlComSend::_doSendStr(const QString &text)
 {
-    if (m_historyIndex < 0 || m_historyIndex >= m_sendHistory.size()) {
-        m_sendHistory.append(text);
-    } else {
-        if (text == m_sendHistory.at(m_historyIndex))
-            m_sendHistory.removeAt(m_historyIndex);
-        m_sendHistory.append(text);
-        m_historyIndex = -1;
-    }
-    if (m_sendHistory.size() > kHistoryMax)
-        m_sendHistory.removeFirst();
+    m_history.add(text);
 }
 
 void PnlComSend::_getSendStrPre()
 {
-    m_historyIndex = m_historyIndex > 0 ? m_historyIndex - 1 : 0;
-    setBox(m_sendHistory.value(m_historyIndex), "send text 1:");
+    setBox(m_history.previous(), "send text 1:");
 }
 
 void PnlComSend::_getSendStrNext()
 {
-    m_historyIndex = std::min<int>(m_historyIndex + 1, int(m_sendHistory.size()) - 1);
-    setBox(m_historyIndex >= 0 ? m_sendHistory.at(m_historyIndex) : QString(), "send text 2:");
+    setBox(m_history.next(), "send text 2:");
 }
 
 bool PnlComSend::eventFilter(QObject *watched, QEvent *event)
