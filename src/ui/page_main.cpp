@@ -81,7 +81,7 @@ void PageMain::addCom()
     auto *dialog = new DlgComEdit();
     ShowDialog::withContent(m_header, {WHBtn::ok(), WHBtn::cancel()}, dialog,
                             QStringLiteral("添加串口"), [dialog](std::optional<QString> key) {
-                                if (key != QStringLiteral("ok") || !dialog->com)
+                                if (key != WHBtn::kOk || !dialog->com)
                                     return;
                                 ComManager::instance().addCom(dialog->com);
                                 ErrorCapture::run([] { ComManager::instance().doSave(); });
@@ -103,7 +103,7 @@ void PageMain::openSetup()
         new DlgSetup(current.fileLog.value_or(QString()), current.fileJsLog.value_or(QString()));
     ShowDialog::withContent(m_header, {WHBtn::ok(), WHBtn::cancel()}, dlg,
                             QStringLiteral("软件设置"), [dlg](std::optional<QString> key) {
-                                if (key != WHBtn::ok().key)
+                                if (key != WHBtn::kOk)
                                     return;
                                 // Exactly as typed, empty texts included.
                                 MConfig &settings = MConfig::instance();

@@ -158,17 +158,17 @@ void DlgAutorplList::editAutoReply(qsizetype index, const std::shared_ptr<AutoRe
         rule ? AutoReply::from(*rule) : std::make_shared<AutoReply>();
     QList<WHBtn> buttons{WHBtn::ok(), WHBtn::cancel()};
     if (index >= 0)
-        buttons.prepend(WHBtn{QStringLiteral("delete"), QStringLiteral("删除")});
+        buttons.prepend(WHBtn::del());
     auto *dlg = new DlgAutorplItem(working);
     ShowDialog::withContent(this, buttons, dlg, QStringLiteral("编辑自动应答"),
                             [this, index, working](std::optional<QString> key) {
-                                if (key == WHBtn::ok().key) {
+                                if (key == WHBtn::kOk) {
                                     if (index < 0)
                                         m_list->autoReply.append(working);
                                     else if (index < m_list->autoReply.size())
                                         m_list->autoReply.at(index)->copy(*working);
                                     DlgAutorplManager::saveLists();
-                                } else if (key == QStringLiteral("delete") && index >= 0) {
+                                } else if (key == WHBtn::kDelete && index >= 0) {
                                     ShowDialog::confirm(this, QStringLiteral("确定删除自动应答吗?"),
                                                         [this, index](std::optional<bool> yes) {
                                                             if (yes.value_or(false)) {

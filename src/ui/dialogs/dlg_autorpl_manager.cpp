@@ -87,13 +87,13 @@ void DlgAutorplManager::editAutoReply(const std::shared_ptr<AutoReplyList> &list
         list ? AutoReplyList::from(*list) : std::make_shared<AutoReplyList>();
     QList<WHBtn> buttons{WHBtn::ok(), WHBtn::cancel()};
     if (list)
-        buttons.prepend(WHBtn{QStringLiteral("delete"), QStringLiteral("删除")});
+        buttons.prepend(WHBtn::del());
     auto *dlg = new DlgAutorplList(working);
     ShowDialog::withContent(this, buttons, dlg, QStringLiteral("自动应答列表编辑"),
                             [this, list, working, dlg](std::optional<QString> key) {
-                                if (key == WHBtn::ok().key)
+                                if (key == WHBtn::kOk)
                                     takeWorkingList(list, working, dlg->name());
-                                else if (key == QStringLiteral("delete") && list)
+                                else if (key == WHBtn::kDelete && list)
                                     askDelete(list);
                                 refreshCards();
                             });

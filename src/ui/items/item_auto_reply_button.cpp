@@ -96,7 +96,7 @@ void ItemAutoReplyButton::select(bool withManage)
     auto *dlg = new DlgAutorplSelect(m_com->autoReplyName().value_or(QString()));
     ShowDialog::withContent(this, buttons, dlg, QStringLiteral("选择自动应答"),
                             [this, dlg](std::optional<QString> key) {
-                                if (key == WHBtn::ok().key) {
+                                if (key == WHBtn::kOk) {
                                     enableWith(dlg->selected());
                                 } else if (key == kManage.key) {
                                     ShowDialog::withContent(

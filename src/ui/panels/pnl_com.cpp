@@ -311,7 +311,7 @@ void PnlCom::toggleSave()
     ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg,
                             QStringLiteral("请输入保存的文件"),
                             [this, dlg, com](std::optional<QString> key) {
-                                if (key == WHBtn::ok().key) {
+                                if (key == WHBtn::kOk) {
                                     com->recvSave = true;
                                     com->recvFileName = dlg->fileName;
                                 } else {

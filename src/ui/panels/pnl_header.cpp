@@ -37,7 +37,7 @@ PnlHeader::PnlHeader(const QString &title, bool maximized, std::function<void(bo
                                    devicePixelRatioF()));
     row->addWidget(logo);
     row->addSpacing(8);
-    m_title = new QLabel(title + QStringLiteral("-V ") + version(), this);
+    m_title = new QLabel(title + QStringLiteral("-V ") + kVersion, this);
     m_title->setObjectName(QStringLiteral("headerTitle"));
     MStyles::textStylePrimary(MColor::fontMain(), 18, 500).applyTo(m_title);
     row->addWidget(m_title);

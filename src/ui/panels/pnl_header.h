@@ -24,7 +24,7 @@ public:
               const PnlHeaderActions &actions, QWidget *parent = nullptr);
 
     static constexpr int kHeight = 60;
-    static QString version() { return QStringLiteral("1.05"); }
+    static constexpr QLatin1String kVersion{"1.05"};
 
     // Rebuild with the page's maximised flag (picks the maximise / restore icon).
     void setMaximized(bool maximized);

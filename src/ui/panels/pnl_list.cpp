@@ -137,15 +137,14 @@ void PnlList::doSetup(const std::shared_ptr<Com> &com)
     // The dialog edits an independent twin; the live entry changes only on "ok".
     std::shared_ptr<Com> twin = Com::from(*com);
     auto *dialog = new DlgComEdit(twin);
-    const QList<WHBtn> buttons{
-        {QStringLiteral("delete"), QStringLiteral("删除")}, WHBtn::ok(), WHBtn::cancel()};
+    const QList<WHBtn> buttons{WHBtn::del(), WHBtn::ok(), WHBtn::cancel()};
     ShowDialog::withContent(this, buttons, dialog, QStringLiteral("编辑串口"),
                             [this, com, twin](std::optional<QString> key) {
-                                if (key == QStringLiteral("ok")) {
+                                if (key == WHBtn::kOk) {
                                     com->copy(*twin);
                                     refresh();
                                     ErrorCapture::run([] { ComManager::instance().doSave(); });
-                                } else if (key == QStringLiteral("delete")) {
+                                } else if (key == WHBtn::kDelete) {
                                     askDelete(com, twin->com());
                                 }
                             });

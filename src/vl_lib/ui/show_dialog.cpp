@@ -48,7 +48,7 @@ void ShowDialog::confirm(QWidget *requester, const QString &message,
              if (!key)
                  done(std::nullopt);
              else
-                 done(*key == WHBtn::ok().key);
+                 done(*key == WHBtn::kOk);
          });
 }
 
@@ -83,7 +83,7 @@ void ShowDialog::open(QWidget *requester, const QString &title, QWidget *body,
             report(isOnScreen(asker) ? key : std::nullopt);
         };
         overlay->onButton = [dialog, checked, asker](const WHBtn &button) {
-            if (button.key.toLower() == WHBtn::ok().key && checked) {
+            if (button.key.toLower() == WHBtn::kOk && checked) {
                 const std::optional<QString> refusal = checked->runCheck();
                 if (!dialog || dialog->isClosing())
                     return;
