@@ -310,7 +310,7 @@ void TestPortList::connectAndCounters()
     QCOMPARE(card->connectButton()->icon().color, MColor::success());
     QCOMPARE(card->connectButton()->toolTipMsg(), QStringLiteral("断开"));
     QCOMPARE(card->setupButton()->icon().color, QColor::fromRgba(MColor::kGrey));
-    QVERIFY(!card->setupButton()->hasTap());
+    QVERIFY(!card->setupButton()->isActive());
     QCOMPARE(card->setupButton()->toolTipMsg(), QString());
     QCOMPARE(card->setupButton()->content()->toolTip(), QString());
     QCOMPARE(card->cleanButton()->icon().color, QColor::fromRgba(MColor::kGrey));
@@ -355,7 +355,7 @@ void TestPortList::connectAndCounters()
     QTRY_COMPARE(rightIds(bus), (QStringList{com->id, com->id, com->id}));
     QCOMPARE(card->connectButton()->icon().name, QStringLiteral("assets/disconnect.svg"));
     QCOMPARE(card->setupButton()->toolTipMsg(), QStringLiteral("设置"));
-    QVERIFY(card->setupButton()->hasTap());
+    QVERIFY(card->setupButton()->isActive());
     QCOMPARE(card->recvCountLabel()->text(), QStringLiteral("3"));
 }
 

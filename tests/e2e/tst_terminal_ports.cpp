@@ -106,7 +106,7 @@ void TestTerminalPorts::enterDeliversBytesWithEcho()
 void TestTerminalPorts::sendButtonKeepsTheText()
 {
     PnlComSend *send = m_panel->sendSide();
-    QVERIFY(send->sendButton()->hasTap());
+    QVERIFY(send->sendButton()->isActive());
     QCOMPARE(send->sendButton()->icon().color, MColor::main());
     m_com->sendReturn = true;
     send->sendBox()->setText(QStringLiteral("AT"));
@@ -117,7 +117,7 @@ void TestTerminalPorts::sendButtonKeepsTheText()
     // Closing the port makes the button inert (the panels learn it from update_right).
     m_com->doDisconnect();
     MEvent::instance().eventBusSend(MEventType::update_right, m_com->id);
-    QTRY_VERIFY(!send->sendButton()->hasTap());
+    QTRY_VERIFY(!send->sendButton()->isActive());
 }
 
 void TestTerminalPorts::quickButtonSendsOnOpenPort()

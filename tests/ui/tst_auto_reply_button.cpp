@@ -93,7 +93,8 @@ void TestAutoReplyButton::init()
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 700);
     auto *layout = new QVBoxLayout(m_window.get());
-    m_button = new ItemAutoReplyButton(m_com, [this] { ++m_changes; });
+    m_button = new ItemAutoReplyButton(m_com);
+    connect(m_button, &ItemAutoReplyButton::autoReplyChanged, this, [this] { ++m_changes; });
     layout->addWidget(m_button, 0, Qt::AlignRight | Qt::AlignBottom);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

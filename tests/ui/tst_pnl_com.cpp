@@ -688,7 +688,7 @@ void TestPnlCom::fileMode()
 void TestPnlCom::sendButtonInertWhileClosed()
 {
     PnlComSend *send = m_panel->sendSide();
-    QVERIFY(!send->sendButton()->hasTap());
+    QVERIFY(!send->sendButton()->isActive());
     QCOMPARE(send->sendButton()->icon().color, QColor::fromRgba(MColor::kGrey));
     send->sendBox()->setText(QStringLiteral("x"));
     tap(send->sendButton());

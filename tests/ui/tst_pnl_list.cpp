@@ -142,7 +142,7 @@ void TestPnlList::cardShowsClosedEntry()
     // Closed: settings active in main with "设置", connect red "连接", clear in main.
     QCOMPARE(c->setupButton()->icon().name, QStringLiteral("assets/setup_com.svg"));
     QCOMPARE(c->setupButton()->icon().color, MColor::main());
-    QVERIFY(c->setupButton()->hasTap());
+    QVERIFY(c->setupButton()->isActive());
     QCOMPARE(c->setupButton()->toolTipMsg(), QStringLiteral("设置"));
     QCOMPARE(c->connectButton()->icon().name, QStringLiteral("assets/disconnect.svg"));
     QCOMPARE(c->connectButton()->icon().color, MColor::error());

@@ -4,6 +4,7 @@
 #include "ui/dialogs/dlg_autorpl_manager.h"
 #include "ui/items/item_elided_label.h"
 #include "vl_lib/com/auto_reply_list.h"
+#include "vl_lib/error_capture.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/item_mouse_region.h"
 #include "vl_lib/ui/item_row_text_field.h"
@@ -58,8 +59,9 @@ DlgAutorplList::DlgAutorplList(std::shared_ptr<AutoReplyList> list, QWidget *par
     scroll->setWidget(m_cardColumn);
     column->addWidget(scroll, 1);
 
-    m_add = ItemButton::elevation([this] { editAutoReply(-1, nullptr); },
-                                  QStringLiteral("添加匹配规则"));
+    m_add = ItemButton::elevation(QStringLiteral("添加匹配规则"));
+    connect(m_add, &ItemButton::clicked, this,
+            ErrorCapture::guarded([this] { editAutoReply(-1, nullptr); }));
     m_add->setFixedSize(200, 32);
     column->addSpacing(6);
     column->addWidget(m_add, 0, Qt::AlignHCenter);
@@ -113,15 +115,15 @@ QWidget *DlgAutorplList::ruleCard(qsizetype index, const std::shared_ptr<AutoRep
     sendLine->addWidget(edit);
     lines->addLayout(sendLine);
 
-    ItemMouseRegionOptions options;
-    options.onEnter = [this, index](bool inside) {
+    auto *card = new ItemMouseRegion(frame);
+    connect(card, &ItemMouseRegion::tapped, this,
+            ErrorCapture::guarded([this, index, rule] { editAutoReply(index, rule); }));
+    connect(card, &ItemMouseRegion::hovered, this, [this, index](bool inside) {
         if (inside)
             setHoverIndex(index);
         else if (m_hoverIndex == index)
             setHoverIndex(-1);
-    };
-    auto *card = new ItemMouseRegion(
-        frame, [this, index, rule] { editAutoReply(index, rule); }, options);
+    });
     m_cards.append(card);
     paintCard(index);
     return card;

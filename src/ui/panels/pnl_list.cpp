@@ -89,12 +89,15 @@ void PnlList::rebuild()
     m_cards.clear();
     const auto coms = ComManager::instance().coms;
     for (const auto &com : coms) {
-        ItemComCardActions actions;
-        actions.onTap = [this, com] { doTap(com); };
-        actions.onSetup = [this, com] { doSetup(com); };
-        actions.onConnect = [this, com] { doConnect(com); };
-        actions.onClean = [this, com] { doClean(com); };
-        auto *card = new ItemComCard(com, actions, m_list);
+        auto *card = new ItemComCard(com, m_list);
+        connect(card, &ItemComCard::tapped, this,
+                ErrorCapture::guarded([this, com] { doTap(com); }));
+        connect(card, &ItemComCard::setupRequested, this,
+                ErrorCapture::guarded([this, com] { doSetup(com); }));
+        connect(card, &ItemComCard::connectRequested, this,
+                ErrorCapture::guarded([this, com] { doConnect(com); }));
+        connect(card, &ItemComCard::cleanRequested, this,
+                ErrorCapture::guarded([this, com] { doClean(com); }));
         // Before the closing stretch.
         m_column->insertWidget(int(m_cards.size()), card);
         card->show();

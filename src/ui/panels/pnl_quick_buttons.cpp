@@ -114,10 +114,14 @@ void PnlQuickButtons::showQuickButtonList()
         const std::shared_ptr<QuickCmd> cmd = cmds.at(i);
         auto *face = new QuickButtonFace(cmd, this, i);
         ItemMouseRegionOptions options;
-        options.onEnter = [this, i](bool inside) { setHover(i, inside); };
-        options.onSecondaryTap = [this, cmd](const TapDetails &) { editQuickCmd(cmd); };
-        auto *button = new ItemMouseRegion(
-            face, [this, cmd] { tapQuickCmd(cmd); }, options);
+        options.secondaryTap = true;
+        auto *button = new ItemMouseRegion(face, options);
+        connect(button, &ItemMouseRegion::tapped, this,
+                ErrorCapture::guarded([this, cmd] { tapQuickCmd(cmd); }));
+        connect(button, &ItemMouseRegion::secondaryTapped, this,
+                ErrorCapture::guarded([this, cmd] { editQuickCmd(cmd); }));
+        connect(button, &ItemMouseRegion::hovered, this,
+                [this, i](bool inside) { setHover(i, inside); });
         m_rowLayout->addWidget(button);
         m_buttons.append(button);
     }

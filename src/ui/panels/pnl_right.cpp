@@ -3,6 +3,7 @@
 #include "ui/items/item_icon_button.h"
 #include "ui/panels/pnl_com.h"
 #include "vl_lib/com/com_manager.h"
+#include "vl_lib/error_capture.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/item_tab_view.h"
 #include "vl_lib/ui/m_color.h"
@@ -15,11 +16,14 @@ PnlRight::PnlRight(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("pnlRight"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_tabView = new ItemTabView([this](int index) { m_requestedIndex = index; }, m_requestedIndex,
-                                {}, {}, this);
+    m_tabView = new ItemTabView(this);
+    connect(m_tabView, &ItemTabView::currentChanged, this,
+            [this](int index) { m_requestedIndex = index; });
     layout->addWidget(m_tabView);
     m_closeButton = new ItemIconBtn(MIcon{QStringLiteral("assets/close.svg"), MColor::main(), 22},
-                                    {}, 32, 32, QStringLiteral("关闭"), this);
+                                    32, 32, QStringLiteral("关闭"), this);
+    connect(m_closeButton, &ItemIconBtn::tapped, this,
+            ErrorCapture::guarded([this] { doClose(); }));
     doInitView();
     rebuild();
     MEvent::instance().listen(this, [this](const MyBusEvent &event) {
@@ -84,8 +88,7 @@ void PnlRight::rebuild()
     const bool any = !m_showComs.isEmpty();
     m_closeButton->setIcon(MIcon{QStringLiteral("assets/close.svg"),
                                  any ? MColor::main() : QColor::fromRgba(MColor::kGrey), 22});
-    m_closeButton->setOnTap(any ? std::function<void()>([this] { doClose(); })
-                                : std::function<void()>());
+    m_closeButton->setActive(any);
     m_closeButton->raise();
 }
 
