@@ -27,7 +27,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -131,7 +131,8 @@ void TestPortList::addPortCancelLeavesFile()
     QTRY_COMPARE(dlg->com->baudrate(), 9600);
     press(dialog, QStringLiteral("cancel"));
     QVERIFY(waitForNoDialog(m_app.get()));
-    QTest::qWait(50);
+    QVERIFY(waitForRequestedDialogs());
+    QVERIFY(BusRecorder::waitForDelivery());
     QCOMPARE(ComManager::instance().coms.size(), 1);
     QCOMPARE(panel()->cards().size(), 1);
     QCOMPARE(TestFiles::read(listPath()), before);
@@ -319,7 +320,7 @@ void TestPortList::connectAndCounters()
     click(card->setupButton());
     QTRY_COMPARE(rightIds(bus), (QStringList{com->id, com->id}));
     QVERIFY(com->comState.shown);
-    QTest::qWait(400);
+    QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());
 
     // The device sends: the receive count and the R light follow, then the light goes out.

@@ -41,7 +41,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -738,7 +738,8 @@ void TestWholeProgram::peerVanishesMidStream()
     m_ports.closePeer(1);
     QTRY_VERIFY(cardShowsOpen(cardB, false));
     QVERIFY(!ComManager::instance().coms.at(1)->isConnected());
-    QTest::qWait(300);
+    // Whatever the port's threads handed over before they stopped has been taken.
+    QVERIFY(BusRecorder::waitForDelivery());
     const QStringList errors = m_log.withTag(QStringLiteral("MDATA"));
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(VirtualPorts::portName(1)), qPrintable(errors.first()));

@@ -19,11 +19,12 @@
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/show_dialog.h"
 
+#include <QFloat16> // complete, for QCOMPARE of JSON values
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <nlohmann/json.hpp>
 
@@ -159,7 +160,7 @@ void TestAutoReplyButton::answeringNoKeepsAutoReplyOn()
     else
         press(confirm, QStringLiteral("cancel"));
     QTRY_VERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
-    QTest::qWait(ShowDialog::kDelayMs + 100);
+    QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
     QVERIFY(m_com->autoReplyEnable);
     QCOMPARE(m_button->button()->label(), QStringLiteral("应答使能"));
@@ -232,7 +233,7 @@ void TestAutoReplyButton::cancelChangesNothing()
     tap();
     press(top(1), QStringLiteral("cancel"));
     QTRY_VERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
-    QTest::qWait(ShowDialog::kDelayMs + 100);
+    QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
     QVERIFY(!m_com->autoReplyEnable);
     QVERIFY(!m_com->autoReplyName());
@@ -278,7 +279,7 @@ void TestAutoReplyButton::noListAlertsThenOffersManager()
     DialogOverlay *alert = top(1);
     QCOMPARE(messageOf(alert), QStringLiteral("请先添加自动应答!"));
     // The manager waits until the alert is closed.
-    QTest::qWait(ShowDialog::kDelayMs + 100);
+    QVERIFY(waitForRequestedDialogs());
     QCOMPARE(DialogOverlay::openOn(m_window.get()).size(), 1);
     press(alert, QStringLiteral("close"));
     QTRY_VERIFY(bodyOf<DlgAutorplManager>(top(1)));
@@ -301,7 +302,7 @@ void TestAutoReplyButton::noListAndNoneMadeDoesNothingMore()
     QTRY_VERIFY(bodyOf<DlgAutorplManager>(top(1)));
     press(top(1), QStringLiteral("cancel"));
     QTRY_VERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
-    QTest::qWait(ShowDialog::kDelayMs + 200);
+    QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
     QVERIFY(!m_com->autoReplyEnable);
     QCOMPARE(m_changes, 0);

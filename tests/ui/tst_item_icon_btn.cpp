@@ -77,12 +77,12 @@ void TestItemIconBtn::toolTipAndCursor()
     QCOMPARE(button->content()->toolTip(), toolTip);
     QCOMPARE(button->region()->cursor().shape(), active ? Qt::PointingHandCursor : Qt::ArrowCursor);
 
-    // Asking for the tooltip shows it only when there is a message.
+    // Asking for the tooltip shows it only when there is a message; the request is
+    // answered while it is handled.
     const QPoint at(10, 10);
     QHelpEvent help(QEvent::ToolTip, at, button->content()->mapToGlobal(at));
     QCoreApplication::sendEvent(button->content(), &help);
     if (toolTip.isEmpty()) {
-        QTest::qWait(50);
         QVERIFY(!QToolTip::isVisible());
     } else {
         QTRY_VERIFY(QToolTip::isVisible());

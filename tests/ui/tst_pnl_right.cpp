@@ -11,8 +11,8 @@
 #include "vl_lib/ui/m_color.h"
 
 #include <QTabBar>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <memory>
 

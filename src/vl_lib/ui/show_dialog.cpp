@@ -12,6 +12,8 @@
 
 namespace {
 
+int pendingDialogs = 0;
+
 QLabel *messageLabel(const QString &message)
 {
     auto *label = new QLabel(message);
@@ -27,6 +29,11 @@ QLabel *messageLabel(const QString &message)
 bool ShowDialog::isOnScreen(const QWidget *view)
 {
     return view && view->isVisible();
+}
+
+int ShowDialog::pendingCount()
+{
+    return pendingDialogs;
 }
 
 void ShowDialog::alert(QWidget *requester, const QString &message, std::function<void()> done)
@@ -71,7 +78,9 @@ void ShowDialog::open(QWidget *requester, const QString &title, QWidget *body,
         if (asker && done)
             ErrorCapture::run([&] { done(key); });
     };
+    ++pendingDialogs;
     QTimer::singleShot(kDelayMs, QCoreApplication::instance(), [=]() mutable {
+        --pendingDialogs;
         if (!isOnScreen(asker)) {
             report(std::nullopt);
             delete ownedBody.data();
