@@ -8,7 +8,7 @@
 
 MyApp::MyApp(QWidget *parent) : QWidget(parent)
 {
-    setWindowTitle(QStringLiteral("Varnaline"));
+    setWindowTitle(PageMain::kTitle);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_home = new PageMain(this);

@@ -41,14 +41,18 @@ PageMain::PageMain(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    PnlHeaderActions actions;
-    actions.addCom = [this] { addCom(); };
-    actions.openAutoReplyManager = [this] { openAutoReplyManager(); };
-    actions.openSetup = [this] { openSetup(); };
-    m_header = new PnlHeader(
-        title(), m_maximized, [this](bool on) { _onMaximized(on); }, actions);
-    m_titleArea = new ItemDraggableArea(
-        m_header, [this](bool on) { _onMaximized(on); }, this);
+    m_header = new PnlHeader(kTitle, m_maximized);
+    connect(m_header, &PnlHeader::addComRequested, this,
+            ErrorCapture::guarded([this] { addCom(); }));
+    connect(m_header, &PnlHeader::autoReplyManagerRequested, this,
+            ErrorCapture::guarded([this] { openAutoReplyManager(); }));
+    connect(m_header, &PnlHeader::setupRequested, this,
+            ErrorCapture::guarded([this] { openSetup(); }));
+    connect(m_header, &PnlHeader::maximizedChanged, this,
+            ErrorCapture::guarded([this](bool on) { _onMaximized(on); }));
+    m_titleArea = new ItemDraggableArea(m_header, this);
+    connect(m_titleArea, &ItemDraggableArea::maximizedChanged, this,
+            ErrorCapture::guarded([this](bool on) { _onMaximized(on); }));
     column->addWidget(m_titleArea);
 
     m_listPane = new PnlList();
@@ -81,7 +85,7 @@ void PageMain::addCom()
     auto *dialog = new DlgComEdit();
     ShowDialog::withContent(m_header, {WHBtn::ok(), WHBtn::cancel()}, dialog,
                             QStringLiteral("添加串口"), [dialog](std::optional<QString> key) {
-                                if (key != QStringLiteral("ok") || !dialog->com)
+                                if (key != WHBtn::kOk || !dialog->com)
                                     return;
                                 ComManager::instance().addCom(dialog->com);
                                 ErrorCapture::run([] { ComManager::instance().doSave(); });
@@ -103,7 +107,7 @@ void PageMain::openSetup()
         new DlgSetup(current.fileLog.value_or(QString()), current.fileJsLog.value_or(QString()));
     ShowDialog::withContent(m_header, {WHBtn::ok(), WHBtn::cancel()}, dlg,
                             QStringLiteral("软件设置"), [dlg](std::optional<QString> key) {
-                                if (key != WHBtn::ok().key)
+                                if (key != WHBtn::kOk)
                                     return;
                                 // Exactly as typed, empty texts included.
                                 MConfig &settings = MConfig::instance();

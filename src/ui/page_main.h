@@ -15,7 +15,7 @@ class PageMain : public QWidget {
 public:
     explicit PageMain(QWidget *parent = nullptr);
 
-    static QString title() { return QStringLiteral("Varnaline"); }
+    static constexpr QLatin1String kTitle{"Varnaline"};
     static constexpr int kLeftStart = 300;
     static constexpr int kLeftMin = 280;
     static constexpr int kRightMin = 600;

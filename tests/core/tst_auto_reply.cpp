@@ -10,7 +10,7 @@
 #include "vl_lib/data_file.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using Replies = QList<QList<int>>;
 

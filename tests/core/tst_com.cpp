@@ -3,6 +3,7 @@
 
 #include "support/bus_recorder.h"
 #include "support/log_capture.h"
+#include "support/test_timers.h"
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/com.h"
@@ -12,9 +13,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFloat16> // complete, for QCOMPARE of JSON values
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using Json = nlohmann::ordered_json;
 
@@ -360,7 +363,7 @@ private slots:
         QTRY_VERIFY(com.recvText().contains(QStringLiteral("[SEND:]b\n")));
         com.stopRepeatTimer();
         const QString before = com.recvText();
-        QTest::qWait(50);
+        QVERIFY(TestTimers::waitPeriods(10));
         QCOMPARE(com.recvText(), before);
     }
 
@@ -517,7 +520,7 @@ private slots:
         QCOMPARE(com->sendActive, 0);
         QTRY_COMPARE(bus.count(MEventType::update_list), 1);
         manager.tick();
-        QTest::qWait(20);
+        QVERIFY(BusRecorder::waitForDelivery());
         QCOMPARE(bus.count(MEventType::update_list), 1);
     }
 
@@ -530,7 +533,7 @@ private slots:
         QPointer<QObject> guard(com.get());
         com.reset();
         QVERIFY(guard.isNull());
-        QTest::qWait(30); // no tick may reach the destroyed entry
+        QVERIFY(TestTimers::waitPeriods(10)); // no tick may reach the destroyed entry
     }
 };
 

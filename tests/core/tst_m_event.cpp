@@ -1,3 +1,4 @@
+#include "support/bus_recorder.h"
 #include "support/log_capture.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/vl_error.h"
@@ -53,7 +54,7 @@ void TstMEvent::eachListenerOnce()
     MEvent::instance().eventBusSend(MEventType::show_search, 42);
     MEvent::instance().eventBusSend(MEventType::update_all);
     QTRY_COMPARE(countA, 2);
-    QTest::qWait(20);
+    QVERIFY(BusRecorder::waitForDelivery());
     QCOMPARE(countA, 2);
     QCOMPARE(countB, 1);
 }
@@ -82,7 +83,7 @@ void TstMEvent::cancelledSubscriptionGetsNothing()
     QTRY_COMPARE(count, 1);
     QObject::disconnect(connection);
     MEvent::instance().eventBusSend(MEventType::update_list);
-    QTest::qWait(20);
+    QVERIFY(BusRecorder::waitForDelivery());
     QCOMPARE(count, 1);
 }
 

@@ -163,8 +163,10 @@ void TstMLog::disabledTagStaysOffTheNetwork()
     QCOMPARE(console.lines().size(), 3); // the console gets every line
     QTRY_VERIFY(viewer.hasPendingDatagrams());
     QCOMPARE(viewer.receiveDatagram().data(), QByteArray("[error]other::three"));
-    QTest::qWait(50);
-    QVERIFY(!viewer.hasPendingDatagrams());
+    // Nothing came after it: the next datagram is the next line forwarded.
+    MLog::e("other", "four");
+    QTRY_VERIFY(viewer.hasPendingDatagrams());
+    QCOMPARE(viewer.receiveDatagram().data(), QByteArray("[error]other::four"));
 }
 
 void TstMLog::badAddressFailsSilently()

@@ -8,7 +8,7 @@
 #include "vl_lib/data_file.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <memory>
 

@@ -27,7 +27,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -131,7 +131,8 @@ void TestPortList::addPortCancelLeavesFile()
     QTRY_COMPARE(dlg->com->baudrate(), 9600);
     press(dialog, QStringLiteral("cancel"));
     QVERIFY(waitForNoDialog(m_app.get()));
-    QTest::qWait(50);
+    QVERIFY(waitForRequestedDialogs());
+    QVERIFY(BusRecorder::waitForDelivery());
     QCOMPARE(ComManager::instance().coms.size(), 1);
     QCOMPARE(panel()->cards().size(), 1);
     QCOMPARE(TestFiles::read(listPath()), before);
@@ -310,7 +311,7 @@ void TestPortList::connectAndCounters()
     QCOMPARE(card->connectButton()->icon().color, MColor::success());
     QCOMPARE(card->connectButton()->toolTipMsg(), QStringLiteral("断开"));
     QCOMPARE(card->setupButton()->icon().color, QColor::fromRgba(MColor::kGrey));
-    QVERIFY(!card->setupButton()->hasTap());
+    QVERIFY(!card->setupButton()->isActive());
     QCOMPARE(card->setupButton()->toolTipMsg(), QString());
     QCOMPARE(card->setupButton()->content()->toolTip(), QString());
     QCOMPARE(card->cleanButton()->icon().color, QColor::fromRgba(MColor::kGrey));
@@ -318,7 +319,8 @@ void TestPortList::connectAndCounters()
     // The inert settings button takes the click and does nothing: no dialog, and no tap on
     // the card below (which would bring back a tab the user closed).
     click(card->setupButton());
-    QTest::qWait(400);
+    QVERIFY(waitForRequestedDialogs());
+    QVERIFY(BusRecorder::waitForDelivery());
     QVERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());
     QCOMPARE(rightIds(bus), QStringList{com->id});
     QVERIFY(!com->comState.shown);
@@ -356,7 +358,7 @@ void TestPortList::connectAndCounters()
     QTRY_COMPARE(rightIds(bus), (QStringList{com->id, com->id}));
     QCOMPARE(card->connectButton()->icon().name, QStringLiteral("assets/disconnect.svg"));
     QCOMPARE(card->setupButton()->toolTipMsg(), QStringLiteral("设置"));
-    QVERIFY(card->setupButton()->hasTap());
+    QVERIFY(card->setupButton()->isActive());
     QCOMPARE(card->recvCountLabel()->text(), QStringLiteral("3"));
 }
 

@@ -2,6 +2,7 @@
 // to the device with the echo line in the view, quick buttons send on an open port, and a
 // 10 ms repeat keeps sending while the window goes on answering.
 
+#include "support/terminal_window.h"
 #include "support/test_data.h"
 #include "ui/items/item_icon_button.h"
 #include "ui/panels/pnl_com.h"
@@ -21,8 +22,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <memory>
 
@@ -47,7 +48,7 @@ private:
     VirtualPorts m_ports;
     QTemporaryDir m_dir;
     std::shared_ptr<Com> m_com;
-    std::unique_ptr<QWidget> m_window;
+    TerminalWindow m_term;
     PnlCom *m_panel = nullptr;
 };
 
@@ -65,26 +66,19 @@ void TestTerminalPorts::init()
     settings.gapTime = 20;
     settings.showSend = true;
     m_com = std::make_shared<Com>(VirtualPorts::portName(0), settings);
-    ComManager::instance().coms = {m_com};
     QVERIFY(m_com->doConnect());
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(900, 600);
-    auto *layout = new QVBoxLayout(m_window.get());
-    m_panel = new PnlCom(m_com);
-    layout->addWidget(m_panel);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_ports.readPeer(0, 1 << 20, 20); // nothing left from before
+    QVERIFY(m_term.open(m_com));
+    m_panel = m_term.panel;
+    m_ports.readPeer(0, 1 << 20, 0); // nothing left from before
 }
 
 void TestTerminalPorts::cleanup()
 {
-    m_window.reset();
     m_com->stopRepeatTimer();
     m_com->doDisconnect();
     m_com.reset();
-    ComManager::instance().coms.clear();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_panel = nullptr;
+    m_term.close();
 }
 
 QByteArray TestTerminalPorts::collect(qsizetype n, int timeoutMs)
@@ -106,7 +100,7 @@ void TestTerminalPorts::enterDeliversBytesWithEcho()
 void TestTerminalPorts::sendButtonKeepsTheText()
 {
     PnlComSend *send = m_panel->sendSide();
-    QVERIFY(send->sendButton()->hasTap());
+    QVERIFY(send->sendButton()->isActive());
     QCOMPARE(send->sendButton()->icon().color, MColor::main());
     m_com->sendReturn = true;
     send->sendBox()->setText(QStringLiteral("AT"));
@@ -117,7 +111,7 @@ void TestTerminalPorts::sendButtonKeepsTheText()
     // Closing the port makes the button inert (the panels learn it from update_right).
     m_com->doDisconnect();
     MEvent::instance().eventBusSend(MEventType::update_right, m_com->id);
-    QTRY_VERIFY(!send->sendButton()->hasTap());
+    QTRY_VERIFY(!send->sendButton()->isActive());
 }
 
 void TestTerminalPorts::quickButtonSendsOnOpenPort()

@@ -41,7 +41,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -312,11 +312,11 @@ bool cardShowsOpen(const ItemComCard *card, bool open)
     if (open) {
         return connect->icon().name == QLatin1String("assets/connect.svg") &&
                connect->icon().color == MColor::success() &&
-               connect->toolTipMsg() == QStringLiteral("断开") && !card->setupButton()->hasTap();
+               connect->toolTipMsg() == QStringLiteral("断开") && !card->setupButton()->isActive();
     }
     return connect->icon().name == QLatin1String("assets/disconnect.svg") &&
            connect->icon().color == MColor::error() &&
-           connect->toolTipMsg() == QStringLiteral("连接") && card->setupButton()->hasTap() &&
+           connect->toolTipMsg() == QStringLiteral("连接") && card->setupButton()->isActive() &&
            card->setupButton()->toolTipMsg() == QStringLiteral("设置");
 }
 
@@ -738,11 +738,12 @@ void TestWholeProgram::peerVanishesMidStream()
     m_ports.closePeer(1);
     QTRY_VERIFY(cardShowsOpen(cardB, false));
     QVERIFY(!ComManager::instance().coms.at(1)->isConnected());
-    QTest::qWait(300);
+    // Whatever the port's threads handed over before they stopped has been taken.
+    QVERIFY(BusRecorder::waitForDelivery());
     const QStringList errors = m_log.withTag(QStringLiteral("MDATA"));
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(VirtualPorts::portName(1)), qPrintable(errors.first()));
-    QVERIFY(!pnl->sendSide()->sendButton()->hasTap());
+    QVERIFY(!pnl->sendSide()->sendButton()->isActive());
     const qint64 received = ComManager::instance().coms.at(1)->comState.recvCount;
     QVERIFY(received <= 16 * chunk.size());
 

@@ -128,7 +128,9 @@ private slots:
         com.doSendBytes(big);
         com.doSend(QStringLiteral("end"));
         QCOMPARE(com.sendActive, 6);
-        QTest::qWait(50);
+        // The first write is under way and cannot end while nobody reads.
+        QTRY_VERIFY(m_ports.unreadAtPeer(1) > 0);
+        QVERIFY(BusRecorder::waitForDelivery());
         QCOMPARE(com.comState.sendCount, 0);
         QVERIFY(com.recvText().isEmpty());
         QCOMPARE(m_ports.readPeer(1, big.size() + 3, 10000).size(), big.size() + 3);
@@ -147,7 +149,7 @@ private slots:
         m_ports.closePeer(1);
         com.doSend(QStringLiteral("lost"));
         QTRY_VERIFY(!com.isConnected());
-        QTest::qWait(100);
+        QVERIFY(BusRecorder::waitForDelivery());
         QCOMPARE(com.comState.sendCount, 0);
         // One line for the lost port; a failed write adds one more, never an echo.
         const qsizetype lines = log.withTag(QStringLiteral("MDATA")).size();

@@ -215,24 +215,30 @@ private slots:
 
     void framingByTime_data()
     {
-        QTest::addColumn<int>("pauseMs");
+        // The second chunk comes while the first still waits in the buffer (well within
+        // the 50 ms gap), or only after the gap has passed and the first became a frame.
+        QTest::addColumn<bool>("afterFrame");
         QTest::addColumn<int>("frames");
-        QTest::newRow("two chunks 20 ms apart: one frame") << 20 << 1;
-        QTest::newRow("two bursts 200 ms apart: two frames") << 200 << 2;
+        QTest::newRow("second chunk within the gap: one frame") << false << 1;
+        QTest::newRow("second burst after the gap: two frames") << true << 2;
     }
     void framingByTime()
     {
-        QFETCH(int, pauseMs);
+        QFETCH(bool, afterFrame);
         QFETCH(int, frames);
         auto process = driver(0);
         QVERIFY(process->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
         QVERIFY(m_ports.writePeer(0, "abc"));
-        QTest::qWait(pauseMs);
+        // Watched closely: the first chunk stays in the buffer only for about one gap.
+        if (afterFrame)
+            QVERIFY(QTest::qWaitFor([&] { return m_frames.size() == 1; }));
+        else
+            QVERIFY(QTest::qWaitFor([&] { return process->buffer() == "abc"; }));
         QVERIFY(m_ports.writePeer(0, "defg"));
         QTRY_COMPARE(m_frames.size(), frames);
-        QTest::qWait(250);
-        QCOMPARE(m_frames.size(), frames);
+        // Every byte is in a frame and none waits in the buffer: no further frame can come.
         QCOMPARE(m_frames.join(), QByteArray("abcdefg"));
+        QVERIFY(process->buffer().isEmpty());
         if (frames == 2)
             QCOMPARE(m_frames.first(), QByteArray("abc"));
     }
@@ -335,7 +341,8 @@ private slots:
         const QByteArray big = pattern(4 << 20);
         for (int i = 0; i < 3; ++i)
             process->doSend(big, [&](const PortWriter::Result &r) { done.append(r.written); });
-        QTest::qWait(100);
+        // The first write is under way.
+        QTRY_VERIFY(m_ports.unreadAtPeer(1) > 0);
         QElapsedTimer clock;
         clock.start();
         process->doDisconnect();
@@ -365,7 +372,8 @@ private slots:
         QTRY_COMPARE(bus.count(MEventType::update_right), 1);
         QCOMPARE(bus.events().last().data.toString(), com.id);
         QVERIFY(bus.count(MEventType::update_list) >= 2);
-        QTest::qWait(300);
+        // Whatever the port's threads handed over before they stopped has been taken.
+        QVERIFY(BusRecorder::waitForDelivery());
         QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 1);
         QVERIFY(log.withTag(QStringLiteral("MDATA")).first().contains(VirtualPorts::portName(2)));
         QString error;

@@ -5,10 +5,13 @@
 // data files it opens all the same and keeps each file's bytes in a copy set aside.
 //
 // The positions of the buttons come from the real widgets: the test builds the same
-// window in its own process on the same X server, with the same fonts, and measures.
+// window in its own process on the same X server, with the same fonts, and measures. The
+// pictures it renders of that window tell when the program has drawn its own: the title
+// bar once the window is up, "确定" once the confirmation is open.
 
 #include "support/test_data.h"
 #include "support/test_files.h"
+#include "support/ui_steps.h"
 #include "ui/my_app.h"
 #include "ui/page_main.h"
 #include "ui/panels/pnl_header.h"
@@ -24,7 +27,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <cstdio>
@@ -128,21 +131,34 @@ QImage grabScreen(const QRect &area)
 {
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .toImage();
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
-// The screen area once it has stopped changing (the window has painted).
-QImage settledGrab(const QRect &area)
+// Whether two pictures show the same: equal sizes, every colour within 2 of the other
+// (anti-aliased edges may round differently).
+bool sameLook(const QImage &a, const QImage &b)
 {
-    QImage last = grabScreen(area);
-    for (int i = 0; i < 25; ++i) {
-        QTest::qWait(200);
-        QImage now = grabScreen(area);
-        if (now == last)
-            return now;
-        last = now;
+    if (a.isNull() || a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (qAbs(qRed(lineA[x]) - qRed(lineB[x])) > 2 ||
+                qAbs(qGreen(lineA[x]) - qGreen(lineB[x])) > 2 ||
+                qAbs(qBlue(lineA[x]) - qBlue(lineB[x])) > 2)
+                return false;
+        }
     }
-    return last;
+    return true;
+}
+
+// Whether the screen shows picture in area, as soon as it does; false after timeoutMs.
+bool waitForPicture(const QRect &area, const QImage &picture, int timeoutMs = 5000)
+{
+    return !picture.isNull() &&
+           QTest::qWaitFor([&] { return sameLook(grabScreen(area), picture); }, timeoutMs);
 }
 
 bool clickAt(const QPoint &point)
@@ -171,24 +187,31 @@ private slots:
 
 private:
     // Where the title bar's quit button, the confirmation's "确定" and the port list are in
-    // a window of that size, measured on the real widgets.
+    // a window of that size, measured on the real widgets, with pictures of the title bar,
+    // of the empty port list and of "确定" on the open confirmation.
     struct Layout {
         QSize size;
         QPoint quit;
         QPoint ok;
         QRect list;
+        QRect header;
+        QRect okArea;
+        QImage headerPicture;
+        QImage emptyList;
+        QImage okPicture;
     };
     Layout measure(const QSize &size);
 
-    // The program started in dir, its one window found; false (with the reason) otherwise.
+    // The program started in dir, its one window drawn; false (with the reason) otherwise.
     bool start(const QString &dir, QString *error);
     // Quits through the title bar and "确定"; the exit status, or -1 when it did not end.
     int quitByClicks();
+    QRect onScreen(const QRect &area) const { return area.translated(m_window.topLeft()); }
 
     QString m_program;
     QProcess m_process;
     QRect m_window;
-    QImage m_emptyList;
+    Layout m_layout;
     QTemporaryDir m_measureDir;
 };
 
@@ -205,32 +228,37 @@ void TestSmoke::initTestCase()
 
 TestSmoke::Layout TestSmoke::measure(const QSize &size)
 {
-    Layout layout{size, {}, {}, {}};
+    Layout layout{size, {}, {}, {}, {}, {}, {}, {}, {}};
     MyApp app;
+    // Drawn only into pictures: the program's window stays uncovered.
+    app.setAttribute(Qt::WA_DontShowOnScreen);
     app.showAndFocus();
     app.resize(size);
-    if (!QTest::qWaitForWindowExposed(&app) ||
-        !QTest::qWaitFor([&] { return app.size() == size; }, 3000))
+    if (!QTest::qWaitFor([&] { return app.size() == size; }, 3000))
         return layout;
-    ItemButton *quit = app.home()->header()->quitButton();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Pictures of parts of the whole window, drawn as the window draws itself.
+    QImage picture = app.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    PnlHeader *header = app.home()->header();
+    layout.header = QRect(header->mapTo(&app, QPoint(0, 0)), header->size());
+    layout.headerPicture = picture.copy(layout.header);
+    ItemButton *quit = header->quitButton();
     layout.quit = quit->mapTo(&app, quit->rect().center());
     PnlList *list = app.home()->listPane();
     layout.list = QRect(list->mapTo(&app, QPoint(0, 0)), list->size());
+    layout.emptyList = picture.copy(layout.list);
     QTest::mouseClick(quit, Qt::LeftButton);
-    DialogOverlay *dialog = nullptr;
-    const bool opened = QTest::qWaitFor(
-        [&] {
-            const auto open = DialogOverlay::openOn(&app);
-            dialog = open.isEmpty() ? nullptr : open.last();
-            return dialog != nullptr;
-        },
-        3000);
-    if (!opened)
+    DialogOverlay *dialog = UiSteps::waitForDialog(&app);
+    if (!dialog)
         return layout;
-    ItemButton *ok = dialog->button(WHBtn::ok().key);
-    if (ok && ok->label() == QStringLiteral("确定"))
+    ItemButton *ok = dialog->button(WHBtn::kOk);
+    if (ok && ok->label() == QStringLiteral("确定")) {
         layout.ok = ok->mapTo(&app, ok->rect().center());
-    QTest::mouseClick(dialog->button(WHBtn::cancel().key), Qt::LeftButton);
+        layout.okArea = QRect(ok->mapTo(&app, QPoint(0, 0)), ok->size());
+        picture = app.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        layout.okPicture = picture.copy(layout.okArea);
+    }
+    QTest::mouseClick(dialog->button(WHBtn::kCancel), Qt::LeftButton);
     return layout;
 }
 
@@ -256,31 +284,33 @@ bool TestSmoke::start(const QString &dir, QString *error)
                  QString::fromLocal8Bit(m_process.readAll());
         return false;
     }
-    // A moment more, in case a second window was still on its way.
-    QTest::qWait(500);
+    m_window = windowGeometry(windows.first());
+    m_layout = measure(m_window.size());
+    // Start-up is over once the window has drawn its title bar; then it is the only one.
+    if (!waitForPicture(onScreen(m_layout.header), m_layout.headerPicture)) {
+        *error = QStringLiteral("the window does not show its title bar; output:\n") +
+                 QString::fromLocal8Bit(m_process.readAll());
+        return false;
+    }
     windows = toolLines(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid});
     if (windows.size() != 1) {
         *error = QStringLiteral("%1 windows shown; output:\n").arg(windows.size()) +
                  QString::fromLocal8Bit(m_process.readAll());
         return false;
     }
-    m_window = windowGeometry(windows.first());
     return true;
 }
 
 int TestSmoke::quitByClicks()
 {
-    const Layout layout = measure(m_window.size());
+    const Layout &layout = m_layout;
     if (layout.quit.isNull() || layout.ok.isNull())
         return -1;
-    // The dialog darkens the whole window: a corner of the title bar tells when it is open.
-    const QRect corner(m_window.topLeft() + QPoint(2, 2), QSize(8, 8));
-    const QImage before = settledGrab(corner);
     if (!clickAt(m_window.topLeft() + layout.quit))
         return -1;
-    if (!QTest::qWaitFor([&] { return grabScreen(corner) != before; }, 5000))
+    // The confirmation is open once its "确定" shows.
+    if (!waitForPicture(onScreen(layout.okArea), layout.okPicture))
         return -1;
-    QTest::qWait(200);
     if (!clickAt(m_window.topLeft() + layout.ok))
         return -1;
     if (!m_process.waitForFinished(10000)) {
@@ -300,8 +330,9 @@ void TestSmoke::emptyFolder()
     QVERIFY2(
         m_window.width() >= 1024 && m_window.height() >= 576,
         qPrintable(QStringLiteral("window %1 x %2").arg(m_window.width()).arg(m_window.height())));
-    const Layout layout = measure(m_window.size());
-    m_emptyList = settledGrab(layout.list.translated(m_window.topLeft()));
+    // The empty port list looks as the test's own window draws it.
+    QVERIFY2(waitForPicture(onScreen(m_layout.list), m_layout.emptyList),
+             "the empty port list is not drawn as measured");
     QCOMPARE(quitByClicks(), 0);
     // It made its data folder, and nothing was unreadable.
     QVERIFY(QFileInfo(dir.filePath("mdata")).isDir());
@@ -311,7 +342,6 @@ void TestSmoke::emptyFolder()
 
 void TestSmoke::preparedFiles()
 {
-    QVERIFY2(!m_emptyList.isNull(), "needs the look of an empty port list");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkpath("mdata"));
@@ -348,10 +378,12 @@ void TestSmoke::preparedFiles()
     QVERIFY2(start(dir.path(), &error), qPrintable(error));
     QVERIFY(m_window.width() >= 1024 && m_window.height() >= 576);
     // The stored ports are on the list: it looks different from an empty one.
-    const Layout layout = measure(m_window.size());
-    const QImage list = settledGrab(layout.list.translated(m_window.topLeft()));
-    QCOMPARE(list.size(), m_emptyList.size());
-    QVERIFY2(list != m_emptyList, "the port list shows no stored port");
+    QVERIFY(!m_layout.emptyList.isNull());
+    QCOMPARE(grabScreen(onScreen(m_layout.list)).size(), m_layout.emptyList.size());
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return !sameLook(grabScreen(onScreen(m_layout.list)), m_layout.emptyList); },
+                 5000),
+             "the port list shows no stored port");
     QCOMPARE(quitByClicks(), 0);
 
     // Every file was understood (none set aside, no error) and is as it was.

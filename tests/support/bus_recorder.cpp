@@ -3,7 +3,10 @@
 #include "vl_lib/m_event.h"
 
 #include <QStringList>
+#include <QTest>
 #include <QVariantMap>
+
+#include <memory>
 
 BusRecorder::BusRecorder()
 {
@@ -24,4 +27,14 @@ QStringList BusRecorder::shownTexts() const
             texts.append(e.data.toMap().value(QStringLiteral("str")).toString());
     }
     return texts;
+}
+
+bool BusRecorder::waitForDelivery(int timeoutMs)
+{
+    // The bus delivers each event from a call queued on itself, in send order: once a call
+    // queued after them has run, the events sent before have been delivered.
+    auto reached = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        &MEvent::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&] { return *reached; }, timeoutMs);
 }

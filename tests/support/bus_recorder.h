@@ -17,6 +17,10 @@ public:
     QStringList shownTexts() const;
     void clear() { m_events.clear(); }
 
+    // Waits until every event sent on the bus so far has reached its listeners; false
+    // when that does not come within the time.
+    static bool waitForDelivery(int timeoutMs = 3000);
+
 private:
     QList<MyBusEvent> m_events;
 };

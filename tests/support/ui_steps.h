@@ -1,7 +1,7 @@
 #pragma once
 
-// Steps of widget tests on the port list and its dialogs (header only: needs the widget
-// library, which only the ui and e2e tests link).
+// Steps of widget tests: dialogs, port cards, icon buttons, drop-down lists (header only:
+// needs the widget library, which only the ui, e2e and smoke tests link).
 
 #include "support/bus_recorder.h"
 #include "ui/items/item_com_card.h"
@@ -11,6 +11,7 @@
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/item_dropdown_button.h"
 #include "vl_lib/ui/item_mouse_region.h"
+#include "vl_lib/ui/show_dialog.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -31,6 +32,21 @@ inline DialogOverlay *waitForDialog(const QWidget *window, int count = 1)
 inline bool waitForNoDialog(const QWidget *window)
 {
     return QTest::qWaitFor([&] { return DialogOverlay::openOn(window).isEmpty(); }, 3000);
+}
+
+// Waits until every dialog asked for so far has been shown or skipped (a dialog waits a
+// moment before it opens); at once when none is waiting.
+inline bool waitForRequestedDialogs()
+{
+    return QTest::qWaitFor([] { return ShowDialog::pendingCount() == 0; }, 3000);
+}
+
+// Closes every open dialog of window, topmost first, without a result.
+inline void closeAllDialogs(const QWidget *window)
+{
+    while (!DialogOverlay::openOn(window).isEmpty())
+        DialogOverlay::openOn(window).last()->finish(std::nullopt);
+    QCoreApplication::processEvents();
 }
 
 // The dialog's body as a content class, or null (also for no dialog).

@@ -19,12 +19,13 @@
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/show_dialog.h"
 
+#include <QFloat16> // complete, for QCOMPARE of JSON values
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <nlohmann/json.hpp>
 
@@ -96,7 +97,8 @@ void TestAutoReplyButton::init()
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 700);
     auto *layout = new QVBoxLayout(m_window.get());
-    m_button = new ItemAutoReplyButton(m_com, [this] { ++m_changes; });
+    m_button = new ItemAutoReplyButton(m_com);
+    connect(m_button, &ItemAutoReplyButton::autoReplyChanged, this, [this] { ++m_changes; });
     layout->addWidget(m_button, 0, Qt::AlignRight | Qt::AlignBottom);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -161,7 +163,7 @@ void TestAutoReplyButton::answeringNoKeepsAutoReplyOn()
     else
         press(confirm, QStringLiteral("cancel"));
     QTRY_VERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
-    QTest::qWait(ShowDialog::kDelayMs + 100);
+    QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
     QVERIFY(m_com->autoReplyEnable);
     QCOMPARE(m_button->button()->label(), QStringLiteral("应答使能"));
@@ -234,7 +236,7 @@ void TestAutoReplyButton::cancelChangesNothing()
     tap();
     press(top(1), QStringLiteral("cancel"));
     QTRY_VERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
-    QTest::qWait(ShowDialog::kDelayMs + 100);
+    QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
     QVERIFY(!m_com->autoReplyEnable);
     QVERIFY(!m_com->autoReplyName());
@@ -280,7 +282,7 @@ void TestAutoReplyButton::noListAlertsThenOffersManager()
     DialogOverlay *alert = top(1);
     QCOMPARE(messageOf(alert), QStringLiteral("请先添加自动应答!"));
     // The manager waits until the alert is closed.
-    QTest::qWait(ShowDialog::kDelayMs + 100);
+    QVERIFY(waitForRequestedDialogs());
     QCOMPARE(DialogOverlay::openOn(m_window.get()).size(), 1);
     press(alert, QStringLiteral("close"));
     QTRY_VERIFY(bodyOf<DlgAutorplManager>(top(1)));
@@ -303,7 +305,7 @@ void TestAutoReplyButton::noListAndNoneMadeDoesNothingMore()
     QTRY_VERIFY(bodyOf<DlgAutorplManager>(top(1)));
     press(top(1), QStringLiteral("cancel"));
     QTRY_VERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
-    QTest::qWait(ShowDialog::kDelayMs + 200);
+    QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
     QVERIFY(!m_com->autoReplyEnable);
     QCOMPARE(m_changes, 0);

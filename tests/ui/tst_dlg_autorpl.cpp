@@ -19,11 +19,12 @@
 #include "vl_lib/ui/show_dialog.h"
 
 #include <QDir>
+#include <QFloat16> // complete, for QCOMPARE of JSON values
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <nlohmann/json.hpp>
 
@@ -205,7 +206,7 @@ void TestDlgAutorpl::listWithoutRulesIsNotSaved()
     editor->nameRow()->setText(QStringLiteral("empty"));
     press(top(2), QStringLiteral("ok"));
     QVERIFY(top(1));
-    QTest::qWait(ShowDialog::kDelayMs + 100);
+    QVERIFY(waitForRequestedDialogs());
     // Neither added nor saved, and no message.
     QCOMPARE(DialogOverlay::openOn(m_window.get()).size(), 1);
     QVERIFY(AutoReplyManager::instance().lists.isEmpty());
@@ -290,7 +291,7 @@ void TestDlgAutorpl::renameToAnotherListsNameIsAccepted()
     editor->nameRow()->setText(QStringLiteral("one"));
     press(top(2), QStringLiteral("ok"));
     QVERIFY(top(1));
-    QTest::qWait(ShowDialog::kDelayMs + 100);
+    QVERIFY(waitForRequestedDialogs());
     QCOMPARE(DialogOverlay::openOn(m_window.get()).size(), 1);
     QCOMPARE(storedNames(), (QStringList{"one", "one"}));
 }

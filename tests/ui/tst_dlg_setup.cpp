@@ -20,7 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -149,7 +149,7 @@ void TestDlgSetup::cancelChangesNothing()
     dlg->jsLogRow()->lineEdit()->setText(QStringLiteral("changed"));
     press(waitForDialog(m_app.get(), 1), QStringLiteral("cancel"));
     QTRY_VERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());
-    QTest::qWait(50);
+    QVERIFY(waitForRequestedDialogs());
     QCOMPARE(MConfig::instance().fileLog, QStringLiteral("/keep/log"));
     QCOMPARE(MConfig::instance().fileJsLog, QStringLiteral("/keep/js"));
     QCOMPARE(TestFiles::read(configPath()), QByteArray("{\"fileLog\":\"x\",\"fileJsLog\":\"y\"}"));

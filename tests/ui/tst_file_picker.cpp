@@ -7,7 +7,7 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -109,8 +109,10 @@ void TestFilePicker::cancelReportsNothing()
     FilePicker::saveFile(m_field, [this](const QString &chosen) { m_chosen.append(chosen); });
     QFileDialog *dialog = openDialog();
     QVERIFY(dialog);
+    QPointer<QFileDialog> alive(dialog);
     dialog->reject();
-    QTest::qWait(50);
+    // Closed and gone without a report.
+    QTRY_VERIFY(alive.isNull());
     QVERIFY(m_chosen.isEmpty());
 }
 
@@ -120,10 +122,11 @@ void TestFilePicker::viewGoneReportsNothing()
     FilePicker::saveFile(m_field, [this](const QString &chosen) { m_chosen.append(chosen); });
     QFileDialog *dialog = openDialog();
     QVERIFY(dialog);
+    QPointer<QFileDialog> alive(dialog);
     delete m_field;
     dialog->selectFile(path);
     static_cast<QDialog *>(dialog)->accept();
-    QTest::qWait(50);
+    QTRY_VERIFY(alive.isNull());
     QVERIFY(m_chosen.isEmpty());
 }
 

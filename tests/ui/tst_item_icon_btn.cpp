@@ -1,6 +1,6 @@
-// The icon button: tooltip only with a message, highlight and hand cursor only with a
-// callback, taps only with a callback, clicks that never reach what lies below, and the
-// kit's tooltip look.
+// The icon button: tooltip only with a message, highlight and hand cursor only while
+// active, taps reported only while active, clicks that never reach what lies below, and
+// the kit's tooltip look.
 
 #include "ui/items/item_icon_button.h"
 #include "vl_lib/ui/item_mouse_region.h"
@@ -9,8 +9,9 @@
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QSignalSpy>
+#include <QTest>
 #include <QToolTip>
-#include <QtTest>
 
 #include <memory>
 
@@ -22,17 +23,16 @@ private slots:
     void cleanup();
     void toolTipAndCursor_data();
     void toolTipAndCursor();
-    void highlightOnlyWithCallback_data();
-    void highlightOnlyWithCallback();
+    void highlightOnlyWhenActive_data();
+    void highlightOnlyWhenActive();
     void tooltipLook();
     void clicksStopAtTheButton_data();
     void clicksStopAtTheButton();
 
 private:
-    ItemIconBtn *make(bool withTap, const QString &toolTip);
+    ItemIconBtn *make(bool active, const QString &toolTip);
 
     std::unique_ptr<QWidget> m_window;
-    int m_taps = 0;
 };
 
 void TestItemIconBtn::initTestCase()
@@ -44,17 +44,14 @@ void TestItemIconBtn::cleanup()
 {
     QToolTip::hideText();
     m_window.reset();
-    m_taps = 0;
 }
 
-ItemIconBtn *TestItemIconBtn::make(bool withTap, const QString &toolTip)
+ItemIconBtn *TestItemIconBtn::make(bool active, const QString &toolTip)
 {
     m_window = std::make_unique<QWidget>();
     auto *layout = new QHBoxLayout(m_window.get());
-    std::function<void()> tap;
-    if (withTap)
-        tap = [this] { ++m_taps; };
-    auto *button = new ItemIconBtn({"assets/clean.svg", MColor::main(), 22}, tap, 34, 34, toolTip);
+    auto *button = new ItemIconBtn({"assets/clean.svg", MColor::main(), 22}, 34, 34, toolTip);
+    button->setActive(active);
     layout->addWidget(button);
     m_window->resize(120, 80);
     m_window->show();
@@ -65,7 +62,7 @@ ItemIconBtn *TestItemIconBtn::make(bool withTap, const QString &toolTip)
 
 void TestItemIconBtn::toolTipAndCursor_data()
 {
-    QTest::addColumn<bool>("withTap");
+    QTest::addColumn<bool>("active");
     QTest::addColumn<QString>("toolTip");
     QTest::newRow("active with tooltip") << true << "清零";
     QTest::newRow("active without tooltip") << true << "";
@@ -75,20 +72,20 @@ void TestItemIconBtn::toolTipAndCursor_data()
 
 void TestItemIconBtn::toolTipAndCursor()
 {
-    QFETCH(bool, withTap);
+    QFETCH(bool, active);
     QFETCH(QString, toolTip);
-    ItemIconBtn *button = make(withTap, toolTip);
+    ItemIconBtn *button = make(active, toolTip);
+    QSignalSpy taps(button, &ItemIconBtn::tapped);
     QCOMPARE(button->size(), QSize(34, 34));
     QCOMPARE(button->content()->toolTip(), toolTip);
-    QCOMPARE(button->region()->cursor().shape(),
-             withTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QCOMPARE(button->region()->cursor().shape(), active ? Qt::PointingHandCursor : Qt::ArrowCursor);
 
-    // Asking for the tooltip shows it only when there is a message.
+    // Asking for the tooltip shows it only when there is a message; the request is
+    // answered while it is handled.
     const QPoint at(10, 10);
     QHelpEvent help(QEvent::ToolTip, at, button->content()->mapToGlobal(at));
     QCoreApplication::sendEvent(button->content(), &help);
     if (toolTip.isEmpty()) {
-        QTest::qWait(50);
         QVERIFY(!QToolTip::isVisible());
     } else {
         QTRY_VERIFY(QToolTip::isVisible());
@@ -96,27 +93,27 @@ void TestItemIconBtn::toolTipAndCursor()
     }
 
     QTest::mouseClick(button->content(), Qt::LeftButton, {}, at);
-    QCOMPARE(m_taps, withTap ? 1 : 0);
+    QCOMPARE(taps.size(), active ? 1 : 0);
 }
 
-void TestItemIconBtn::highlightOnlyWithCallback_data()
+void TestItemIconBtn::highlightOnlyWhenActive_data()
 {
-    QTest::addColumn<bool>("withTap");
-    QTest::newRow("with callback") << true;
-    QTest::newRow("without callback") << false;
+    QTest::addColumn<bool>("active");
+    QTest::newRow("active") << true;
+    QTest::newRow("inactive") << false;
 }
 
-void TestItemIconBtn::highlightOnlyWithCallback()
+void TestItemIconBtn::highlightOnlyWhenActive()
 {
-    QFETCH(bool, withTap);
-    ItemIconBtn *button = make(withTap, QString());
+    QFETCH(bool, active);
+    ItemIconBtn *button = make(active, QString());
     const QImage before = button->content()->grab().toImage();
     QEnterEvent enter(QPointF(5, 17), QPointF(5, 17), QPointF());
     QCoreApplication::sendEvent(button->region(), &enter);
-    QCOMPARE(button->hovered(), withTap);
+    QCOMPARE(button->hovered(), active);
     const QImage hovered = button->content()->grab().toImage();
-    QCOMPARE(hovered != before, withTap);
-    if (withTap) {
+    QCOMPARE(hovered != before, active);
+    if (active) {
         // Inside the round box, off the icon: the main colour at alpha 40 over the window.
         const QColor fill(hovered.pixel(hovered.width() / 2, 3));
         QVERIFY2(fill.blue() > fill.red(), qPrintable(fill.name()));
@@ -128,10 +125,10 @@ void TestItemIconBtn::highlightOnlyWithCallback()
     QVERIFY(!button->hovered());
     QCOMPARE(button->content()->grab().toImage(), before);
 
-    // Losing the callback drops the highlight and the hand cursor.
-    if (withTap) {
+    // Turning inactive drops the highlight and the hand cursor.
+    if (active) {
         QCoreApplication::sendEvent(button->region(), &enter);
-        button->setOnTap({});
+        button->setActive(false);
         QVERIFY(!button->hovered());
         QCOMPARE(button->region()->cursor().shape(), Qt::ArrowCursor);
     }
@@ -192,10 +189,11 @@ void TestItemIconBtn::clicksStopAtTheButton()
     layout->addStretch(1);
     below->show();
     QTRY_VERIFY(button->isVisible() && button->content()->width() > 0);
+    QSignalSpy taps(button, &ItemIconBtn::tapped);
 
     const QPoint centre = button->content()->rect().center();
     QTest::mouseClick(button->content(), mouseButton, {}, centre);
-    QCOMPARE(m_taps, withTap && mouseButton == Qt::LeftButton ? 1 : 0);
+    QCOMPARE(taps.count(), withTap && mouseButton == Qt::LeftButton ? 1 : 0);
     QTest::mouseDClick(button->content(), mouseButton, {}, centre);
     QCOMPARE(below->presses, 0);
     QCOMPARE(below->releases, 0);

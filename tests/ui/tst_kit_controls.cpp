@@ -15,9 +15,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <memory>
 
@@ -81,7 +82,7 @@ private slots:
     void buttonsNeverTakeFocus();
     void buttonEmptyContentHasNoSize();
     void outlineErrorButtonColours();
-    void buttonPressCallsBack();
+    void buttonPressIsReported();
 
     void mouseRegionReports();
     void mouseRegionWithoutTapPassesClicks();
@@ -119,7 +120,7 @@ void TestKitControls::dropdownShownText()
     QFETCH(QString, selected);
     QFETCH(QString, shown);
     QFETCH(int, index);
-    ItemDropdownButton dropdown(items, {}, selected, 32);
+    ItemDropdownButton dropdown(items, selected, 32);
     QCOMPARE(dropdown.shownText(), shown);
     QCOMPARE(dropdown.selectedIndex(), index);
     QCOMPARE(dropdown.height(), 32);
@@ -127,7 +128,7 @@ void TestKitControls::dropdownShownText()
 
 void TestKitControls::dropdownListRows()
 {
-    auto *dropdown = new ItemDropdownButton({"8", "7", "6"}, {}, "7", 30);
+    auto *dropdown = new ItemDropdownButton({"8", "7", "6"}, "7", 30);
     auto window = shownWindow(dropdown);
     dropdown->showPopup();
     QListWidget *list = dropdown->popupList();
@@ -148,7 +149,7 @@ void TestKitControls::dropdownAtMostTenRowsTall()
     QStringList many;
     for (int i = 0; i < 14; ++i)
         many << QString::number(300 << i);
-    auto *dropdown = new ItemDropdownButton(many, {}, many.last(), 30);
+    auto *dropdown = new ItemDropdownButton(many, many.last(), 30);
     auto window = shownWindow(dropdown);
     dropdown->showPopup();
     QWidget *popup = dropdown->popupList()->parentWidget();
@@ -193,9 +194,8 @@ void TestKitControls::dropdownPopupFitsItsRows()
 
 void TestKitControls::dropdownChoosing()
 {
-    QStringList chosen;
-    auto *dropdown = new ItemDropdownButton(
-        {"1", "2"}, [&](const QString &text) { chosen << text; }, "", 32);
+    auto *dropdown = new ItemDropdownButton({"1", "2"}, "", 32);
+    QSignalSpy chosen(dropdown, &ItemDropdownButton::chosen);
     auto window = shownWindow(dropdown);
     QCOMPARE(dropdown->shownText(), QString());
     QTest::mouseClick(dropdown, Qt::LeftButton);
@@ -208,13 +208,16 @@ void TestKitControls::dropdownChoosing()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(2)).center());
     QVERIFY(!dropdown->isPopupVisible());
-    QTRY_COMPARE(chosen, QStringList{"2"});
+    // Reported from the event loop, once.
+    QCOMPARE(chosen.size(), 0);
+    QVERIFY(chosen.wait());
+    QCOMPARE(chosen, QList<QVariantList>{{QStringLiteral("2")}});
     QCOMPARE(dropdown->shownText(), QStringLiteral("2"));
 }
 
 void TestKitControls::dropdownSelectedRowColour()
 {
-    auto *dropdown = new ItemDropdownButton({"a", "b", "c"}, {}, "b", 30);
+    auto *dropdown = new ItemDropdownButton({"a", "b", "c"}, "b", 30);
     auto window = shownWindow(dropdown);
     dropdown->showPopup();
     QListWidget *list = dropdown->popupList();
@@ -261,7 +264,9 @@ void TestKitControls::tabViewRequests()
     QFETCH(QList<int>, selected);
     QObject owner;
     QList<int> reported;
-    auto *view = new ItemTabView([&](int index) { reported << index; }, -1, {}, {});
+    auto *view = new ItemTabView();
+    QObject::connect(view, &ItemTabView::currentChanged, &owner,
+                     [&](int index) { reported << index; });
     auto window = shownWindow(view);
     for (int step = 0; step < tabCounts.size(); ++step) {
         if (userPicks.at(step) >= 0)
@@ -280,15 +285,17 @@ void TestKitControls::tabViewRequests()
 void TestKitControls::tabViewReportsUserChoice()
 {
     QObject owner;
-    QList<int> reported;
-    auto *view =
-        new ItemTabView([&](int index) { reported << index; }, 0, titles(3), pages(3, &owner));
+    auto *view = new ItemTabView();
+    QSignalSpy reported(view, &ItemTabView::currentChanged);
+    view->setTabs(titles(3), pages(3, &owner), 0);
     auto window = shownWindow(view);
     QCOMPARE(view->currentIndex(), 0);
     QCOMPARE(view->lastAppliedIndex(), 0);
+    // The first set of tabs selects the first one, which is reported.
+    QCOMPARE(reported, QList<QVariantList>{{0}});
     reported.clear();
     QTest::mouseClick(view->tabBar(), Qt::LeftButton, {}, view->tabBar()->tabRect(2).center());
-    QCOMPARE(reported, QList<int>{2});
+    QCOMPARE(reported, QList<QVariantList>{{2}});
     // A pick does not count as applied.
     QCOMPARE(view->lastAppliedIndex(), 0);
     // Renaming keeps the selection (same number of tabs).
@@ -301,10 +308,10 @@ void TestKitControls::tabViewReportsUserChoice()
 void TestKitControls::buttonsNeverTakeFocus()
 {
     std::vector<std::unique_ptr<ItemButton>> buttons;
-    buttons.emplace_back(ItemButton::text({}, "a"));
-    buttons.emplace_back(ItemButton::outline({}, "a", MColorType::warn));
-    buttons.emplace_back(ItemButton::elevation({}, "a"));
-    buttons.emplace_back(ItemButton::roundIcon({"assets/hex.svg", {}, 22}, {}));
+    buttons.emplace_back(ItemButton::text("a"));
+    buttons.emplace_back(ItemButton::outline("a", MColorType::warn));
+    buttons.emplace_back(ItemButton::elevation("a"));
+    buttons.emplace_back(ItemButton::roundIcon({"assets/hex.svg", {}, 22}));
     QCOMPARE(buttons[0]->kind(), ItemButton::Kind::text);
     QCOMPARE(buttons[1]->kind(), ItemButton::Kind::outline);
     QCOMPARE(buttons[2]->kind(), ItemButton::Kind::elevation);
@@ -315,16 +322,16 @@ void TestKitControls::buttonsNeverTakeFocus()
 
 void TestKitControls::buttonEmptyContentHasNoSize()
 {
-    ItemButton empty({}, QString());
+    ItemButton empty{QString()};
     QCOMPARE(empty.sizeHint(), QSize(0, 0));
-    ItemButton labelled({}, QStringLiteral("确定"));
+    ItemButton labelled(QStringLiteral("确定"));
     QVERIFY(!labelled.sizeHint().isEmpty());
 }
 
 void TestKitControls::outlineErrorButtonColours()
 {
     std::unique_ptr<ItemButton> button(
-        ItemButton::outline({}, QStringLiteral("删除"), MColorType::error));
+        ItemButton::outline(QStringLiteral("删除"), MColorType::error));
     button->resize(button->sizeHint());
     const QImage image = button->grab().toImage();
     const QColor error = QColor::fromRgba(0xFFF56C6C);
@@ -338,82 +345,86 @@ void TestKitControls::outlineErrorButtonColours()
     QVERIFY(labelInError);
 }
 
-void TestKitControls::buttonPressCallsBack()
+void TestKitControls::buttonPressIsReported()
 {
-    int presses = 0;
-    auto *button = new ItemButton([&] { ++presses; }, QStringLiteral("确定"));
+    auto *button = new ItemButton(QStringLiteral("确定"));
+    QSignalSpy presses(button, &ItemButton::clicked);
     auto window = shownWindow(button);
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(presses, 1);
+    QCOMPARE(presses.size(), 1);
     QVERIFY(!button->hasFocus());
 }
 
 void TestKitControls::mouseRegionReports()
 {
-    int taps = 0;
-    QList<bool> enters;
-    std::optional<TapDetails> secondary;
     ItemMouseRegionOptions options;
     options.cursor = Qt::IBeamCursor;
-    options.onEnter = [&](bool inside) { enters << inside; };
-    options.onSecondaryTap = [&](const TapDetails &details) { secondary = details; };
+    options.secondaryTap = true;
     auto *label = new QLabel(QStringLiteral("card"));
     label->setMinimumSize(100, 40);
-    auto *region = new ItemMouseRegion(
-        label, [&] { ++taps; }, options);
+    auto *region = new ItemMouseRegion(label, options);
+    QSignalSpy taps(region, &ItemMouseRegion::tapped);
+    QSignalSpy enters(region, &ItemMouseRegion::hovered);
+    QSignalSpy secondary(region, &ItemMouseRegion::secondaryTapped);
     auto window = shownWindow(region);
     QCOMPARE(region->cursor().shape(), Qt::IBeamCursor);
 
     // Clicks on the child (a label, which takes none) are the region's.
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(10, 10));
-    QCOMPARE(taps, 1);
+    QCOMPARE(taps.size(), 1);
     QTest::mouseClick(region, Qt::RightButton, {}, QPoint(25, 12));
-    QCOMPARE(taps, 1);
-    QVERIFY(secondary);
-    QCOMPARE(secondary->localPosition, QPointF(25, 12));
-    QCOMPARE(secondary->globalPosition, QPointF(region->mapToGlobal(QPoint(25, 12))));
+    QCOMPARE(taps.size(), 1);
+    QCOMPARE(secondary.size(), 1);
+    const auto details = secondary.first().first().value<TapDetails>();
+    QCOMPARE(details.localPosition, QPointF(25, 12));
+    QCOMPARE(details.globalPosition, QPointF(region->mapToGlobal(QPoint(25, 12))));
 
+    enters.clear();
     hover(region, true);
     QVERIFY(enters.size() >= 2); // the enter and every move
-    QVERIFY(!enters.contains(false));
+    QVERIFY(!enters.contains(QVariantList{false}));
     hover(region, false);
-    QCOMPARE(enters.last(), false);
+    QCOMPARE(enters.last(), QVariantList{false});
 
     // A press released outside is no tap.
     QTest::mousePress(region, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(region, Qt::LeftButton, {}, QPoint(-20, -20));
-    QCOMPARE(taps, 1);
+    QCOMPARE(taps.size(), 1);
 }
 
 void TestKitControls::mouseRegionWithoutTapPassesClicks()
 {
-    int outerTaps = 0;
-    auto *inner = new ItemMouseRegion(new QLabel(QStringLiteral("inner")), {});
-    auto *outer = new ItemMouseRegion(inner, [&] { ++outerTaps; });
+    ItemMouseRegionOptions noTap;
+    noTap.tap = false;
+    auto *inner = new ItemMouseRegion(new QLabel(QStringLiteral("inner")), noTap);
+    auto *outer = new ItemMouseRegion(inner);
+    QSignalSpy innerTaps(inner, &ItemMouseRegion::tapped);
+    QSignalSpy outerTaps(outer, &ItemMouseRegion::tapped);
     auto window = shownWindow(outer);
     QTest::mouseClick(inner, Qt::LeftButton, {}, QPoint(3, 3));
-    QCOMPARE(outerTaps, 1);
-    inner->setOnTap([] {});
+    QCOMPARE(outerTaps.size(), 1);
+    QCOMPARE(innerTaps.size(), 0);
+    inner->setTapEnabled(true);
     QTest::mouseClick(inner, Qt::LeftButton, {}, QPoint(3, 3));
-    QCOMPARE(outerTaps, 1);
+    QCOMPARE(outerTaps.size(), 1);
+    QCOMPARE(innerTaps.size(), 1);
 }
 
 void TestKitControls::draggableAreaDoubleClickToggles()
 {
-    QList<bool> reported;
     auto *title = new QLabel(QStringLiteral("Varnaline"));
-    auto *area = new ItemDraggableArea(title, [&](bool on) { reported << on; });
+    auto *area = new ItemDraggableArea(title);
+    QSignalSpy reported(area, &ItemDraggableArea::maximizedChanged);
     auto window = shownWindow(area);
     QVERIFY(!window->isMaximized());
     QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(5, 5));
-    QCOMPARE(reported, QList<bool>{true});
+    QCOMPARE(reported, QList<QVariantList>{{true}});
     QTRY_VERIFY(window->isMaximized());
     QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(5, 5));
-    QCOMPARE(reported, (QList<bool>{true, false}));
+    QCOMPARE(reported, (QList<QVariantList>{{true}, {false}}));
     QTRY_VERIFY(!window->isMaximized());
     // A control inside keeps its own double click.
-    int presses = 0;
-    auto *button = new ItemButton([&] { ++presses; }, QStringLiteral("x"), {}, title);
+    auto *button = new ItemButton(QStringLiteral("x"), {}, title);
     button->show();
     QTest::mouseDClick(button, Qt::LeftButton);
     QCOMPARE(reported.size(), 2);
@@ -423,7 +434,7 @@ void TestKitControls::draggableAreaDragMovesWindow()
 {
     auto *title = new QLabel(QStringLiteral("Varnaline"));
     title->setMinimumSize(200, 40);
-    auto *area = new ItemDraggableArea(title, {});
+    auto *area = new ItemDraggableArea(title);
     auto window = shownWindow(area);
     const QPoint start = window->pos();
     QTest::mousePress(title, Qt::LeftButton, {}, QPoint(10, 10));

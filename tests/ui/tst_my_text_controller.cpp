@@ -10,7 +10,7 @@
 #include "vl_lib/m_event.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -140,7 +140,7 @@ void TestMyTextController::noMatchAnnouncesNothing()
     // Text that arrives later is highlighted, without a jump.
     ctrl.appendText(u"xyz");
     QCOMPARE(ctrl.searchPositions(), (QList<qsizetype>{5}));
-    QTest::qWait(20);
+    QVERIFY(BusRecorder::waitForDelivery());
     QVERIFY(announced(bus).isEmpty());
 }
 
@@ -197,7 +197,7 @@ void TestMyTextController::newTextIsHighlightedWithoutJump()
     ctrl.appendText(u"ok ok");
     QCOMPARE(ctrl.searchPositions(), (QList<qsizetype>{0, 3, 6}));
     QCOMPARE(ctrl.searchIdx(), 0);
-    QTest::qWait(20);
+    QVERIFY(BusRecorder::waitForDelivery());
     QCOMPARE(announced(bus), (QList<int>{0}));
 }
 

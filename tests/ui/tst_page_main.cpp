@@ -1,6 +1,8 @@
 // The window and the main page: start size, title bar buttons, maximise by the page's
 // flag, the split view's sizes, update_all, and quitting with exit status 0.
 
+#include "support/bus_recorder.h"
+#include "support/ui_steps.h"
 #include "ui/main_split_view.h"
 #include "ui/my_app.h"
 #include "ui/page_main.h"
@@ -17,7 +19,7 @@
 #include <QLabel>
 #include <QRawFont>
 #include <QSplitterHandle>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -122,8 +124,8 @@ void TestPageMain::titleBar()
     }
     // The add button opens the add-port dialog.
     QTest::mouseClick(header->addButton(), Qt::LeftButton);
-    QTRY_COMPARE(DialogOverlay::openOn(m_app.get()).size(), 1);
-    DialogOverlay *dialog = DialogOverlay::openOn(m_app.get()).first();
+    DialogOverlay *dialog = UiSteps::waitForDialog(m_app.get());
+    QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("添加串口"));
     QTest::mouseClick(dialog->button(QStringLiteral("cancel")), Qt::LeftButton);
     QTRY_VERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());
@@ -252,18 +254,15 @@ void TestPageMain::updateAllRebuilds()
     m_page->header()->setMaximized(true);
     m_page->hide();
     MEvent::instance().eventBusSend(MEventType::update_all);
-    QTest::qWait(50);
+    QVERIFY(BusRecorder::waitForDelivery());
     QVERIFY(m_page->header()->maximized());
 }
 
 DialogOverlay *TestPageMain::openQuitDialog()
 {
     QTest::mouseClick(m_page->header()->quitButton(), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return !DialogOverlay::openOn(m_app.get()).isEmpty(); }, 2000))
-        return nullptr;
-    DialogOverlay *dialog = DialogOverlay::openOn(m_app.get()).first();
-    auto *message = dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"));
-    if (!message || message->text() != QStringLiteral("退出程序吗?"))
+    DialogOverlay *dialog = UiSteps::waitForDialog(m_app.get());
+    if (UiSteps::messageOf(dialog) != QStringLiteral("退出程序吗?"))
         return nullptr;
     return dialog;
 }
@@ -275,8 +274,10 @@ void TestPageMain::quitCancelledKeepsRunning()
     QEventLoop loop;
     QTimer::singleShot(0, this, [&] {
         QTest::mouseClick(dialog->button(QStringLiteral("cancel")), Qt::LeftButton);
+        // The answer has been handled: the loop ends with 42 unless it ended it already.
+        QMetaObject::invokeMethod(
+            &loop, [&] { loop.exit(42); }, Qt::QueuedConnection);
     });
-    QTimer::singleShot(500, &loop, [&] { loop.exit(42); });
     QCOMPARE(loop.exec(), 42);
     QVERIFY(m_app->isVisible());
     QVERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());

@@ -21,8 +21,8 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <memory>
 
@@ -125,8 +125,9 @@ void TestPnlList::emptyListShowsEmptyPane()
 {
     QVERIFY(m_panel->cards().isEmpty());
     QVERIFY(m_panel->findChildren<ItemComCard *>().isEmpty());
+    QSignalSpy refreshed(m_panel, &PnlList::refreshed);
     MEvent::instance().eventBusSend(MEventType::update_list);
-    QTest::qWait(50);
+    QVERIFY(refreshed.wait());
     QVERIFY(m_panel->findChildren<ItemComCard *>().isEmpty());
 }
 
@@ -143,7 +144,7 @@ void TestPnlList::cardShowsClosedEntry()
     // Closed: settings active in main with "设置", connect red "连接", clear in main.
     QCOMPARE(c->setupButton()->icon().name, QStringLiteral("assets/setup_com.svg"));
     QCOMPARE(c->setupButton()->icon().color, MColor::main());
-    QVERIFY(c->setupButton()->hasTap());
+    QVERIFY(c->setupButton()->isActive());
     QCOMPARE(c->setupButton()->toolTipMsg(), QStringLiteral("设置"));
     QCOMPARE(c->connectButton()->icon().name, QStringLiteral("assets/disconnect.svg"));
     QCOMPARE(c->connectButton()->icon().color, MColor::error());
@@ -196,7 +197,7 @@ void TestPnlList::cardTapShowsTab()
     QCOMPARE(ComManager::instance().getShowComs().size(), 1);
     QVERIFY(!ComManager::instance().coms.first()->comState.shown);
     // Taps open no dialog.
-    QTest::qWait(400);
+    QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
 }
 
@@ -210,7 +211,8 @@ void TestPnlList::refreshesAreCoalescedAndInPlace()
         MEvent::instance().eventBusSend(MEventType::update_list);
     }
     QTRY_COMPARE(c->recvCountLabel()->text(), QStringLiteral("200"));
-    QTest::qWait(3 * PnlList::kRefreshMs);
+    QVERIFY(BusRecorder::waitForDelivery());
+    QVERIFY(!m_panel->hasPendingRefresh());
     QCOMPARE(refreshed.size(), 1);
     QCOMPARE(card(0), c);
     // A changed name and settings show on the same card.
@@ -271,7 +273,8 @@ void TestPnlList::hiddenPanelCatchesUpWhenShown()
     QSignalSpy refreshed(m_panel, &PnlList::refreshed);
     com->comState.sendCount = 9;
     MEvent::instance().eventBusSend(MEventType::update_list);
-    QTest::qWait(3 * PnlList::kRefreshMs);
+    QVERIFY(BusRecorder::waitForDelivery());
+    QVERIFY(!m_panel->hasPendingRefresh());
     QCOMPARE(refreshed.size(), 0);
     QCOMPARE(card(0)->sendCountLabel()->text(), QStringLiteral("0"));
     m_panel->show();
@@ -360,7 +363,7 @@ void TestPnlList::editCancelKeepsEntry()
     else
         press(dialog, QStringLiteral("cancel"));
     QVERIFY(waitForNoDialog(m_window.get()));
-    QTest::qWait(50);
+    QVERIFY(waitForRequestedDialogs());
     QCOMPARE(com->baudrate(), 115200);
     QCOMPARE(card(0)->parametersLabel()->text(), QStringLiteral("115200,8,1,N"));
     QVERIFY(!QFile::exists(listPath()));
@@ -408,7 +411,8 @@ void TestPnlList::deleteAsks()
         QCOMPARE(saved.size(), size_t(1));
         QCOMPARE(saved[0]["com"].get<std::string>(), std::string("/dev/keep"));
     } else {
-        QTest::qWait(50);
+        QVERIFY(waitForRequestedDialogs());
+        QVERIFY(BusRecorder::waitForDelivery());
         QCOMPARE(ComManager::instance().coms.size(), 2);
         QCOMPARE(m_panel->cards().size(), 2);
         QVERIFY(com->comState.shown);

@@ -12,8 +12,8 @@
 
 #include <QLabel>
 #include <QTabBar>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <memory>
 
@@ -94,7 +94,7 @@ QStringList TestPnlRight::tabTitles() const
 void TestPnlRight::emptyPanel()
 {
     QCOMPARE(m_right->tabView()->count(), 0);
-    QVERIFY(!m_right->closeButton()->hasTap());
+    QVERIFY(!m_right->closeButton()->isActive());
     QCOMPARE(m_right->closeButton()->icon().color, QColor::fromRgba(MColor::kGrey));
     QCOMPARE(m_right->closeButton()->toolTipMsg(), QStringLiteral("关闭"));
     QCOMPARE(m_right->closeButton()->geometry().topRight(), QPoint(m_right->width() - 1 - 5, 5));
@@ -136,7 +136,7 @@ void TestPnlRight::closeLastTabThenReopen()
     tapCard(2);
     closeFront();
     QCOMPARE(m_right->tabView()->count(), 0);
-    QVERIFY(!m_right->closeButton()->hasTap());
+    QVERIFY(!m_right->closeButton()->isActive());
     tapCard(1);
     QCOMPARE(tabTitles(), QStringList{"COM_B"});
     QCOMPARE(front(), 0);

@@ -1,18 +1,18 @@
 // The modal dialog contract: wait, skip, check, keys, dismissal, stacking, and that the
 // program keeps running while a dialog is open.
 
+#include "support/ui_steps.h"
 #include "vl_lib/ui/dialog_overlay.h"
 #include "vl_lib/ui/dlg_mine.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/show_dialog.h"
 
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtTest>
 
 #include <memory>
 
@@ -41,13 +41,9 @@ struct Outcome {
     std::optional<QString> key;
 };
 
-QString messageOf(DialogOverlay *overlay)
-{
-    auto *label = overlay->findChild<QLabel *>(QStringLiteral("dialogMessage"));
-    return label ? label->text() : QString();
-}
-
 } // namespace
+
+using namespace UiSteps;
 
 class TestShowDialog : public QObject {
     Q_OBJECT
@@ -76,7 +72,6 @@ private slots:
     void keysDoNotReachTheWindowBelow();
 
 private:
-    DialogOverlay *waitForDialog(int count = 1);
     std::function<void(std::optional<QString>)> recorder();
 
     std::unique_ptr<QWidget> m_window;
@@ -106,14 +101,6 @@ void TestShowDialog::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-DialogOverlay *TestShowDialog::waitForDialog(int count)
-{
-    if (!QTest::qWaitFor([&] { return DialogOverlay::openOn(m_window.get()).size() == count; },
-                         2000))
-        return nullptr;
-    return DialogOverlay::openOn(m_window.get()).last();
-}
-
 std::function<void(std::optional<QString>)> TestShowDialog::recorder()
 {
     return [this](std::optional<QString> key) {
@@ -127,11 +114,12 @@ void TestShowDialog::waitsBeforeShowing()
     QElapsedTimer clock;
     clock.start();
     ShowDialog::alert(m_requester, QStringLiteral("hello"));
-    QTest::qWait(200);
+    QCOMPARE(ShowDialog::pendingCount(), 1);
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
-    DialogOverlay *dialog = waitForDialog();
+    DialogOverlay *dialog = waitForDialog(m_window.get());
     QVERIFY(dialog);
-    // Coarse timers may fire up to 5 % early.
+    QCOMPARE(ShowDialog::pendingCount(), 0);
+    // Shown no sooner than the wait (coarse timers may fire up to 5 % early).
     QVERIFY2(clock.elapsed() >= 285, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(messageOf(dialog), QStringLiteral("hello"));
     // Modal over the whole window.
@@ -157,12 +145,13 @@ void TestShowDialog::skippedWhenRequesterLeaves()
     QPointer<DlgMine> alive(content);
     ShowDialog::withContent(m_requester, {WHBtn::ok(), WHBtn::cancel()}, content,
                             QStringLiteral("t"), recorder());
-    QTest::qWait(100);
+    // The asker leaves during the wait.
+    QCOMPARE(ShowDialog::pendingCount(), 1);
     if (destroy)
         delete m_requester;
     else
         m_requester->hide();
-    QTest::qWait(400);
+    QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
     QCOMPARE(m_outcome.calls, expectedCalls);
     QVERIFY(!m_outcome.key);
@@ -194,7 +183,7 @@ void TestShowDialog::okRunsTheCheck()
                                 recorder()(key);
                                 resultSeen = content->result; // alive until the call returns
                             });
-    DialogOverlay *dialog = waitForDialog();
+    DialogOverlay *dialog = waitForDialog(m_window.get());
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("title"));
     QTest::mouseClick(dialog->button(okKey), Qt::LeftButton);
@@ -206,7 +195,7 @@ void TestShowDialog::okRunsTheCheck()
         QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
     } else {
         QCOMPARE(m_outcome.calls, 0);
-        DialogOverlay *alert = waitForDialog(2);
+        DialogOverlay *alert = waitForDialog(m_window.get(), 2);
         QVERIFY(alert);
         QCOMPARE(messageOf(alert), *refusal);
     }
@@ -221,11 +210,11 @@ void TestShowDialog::refusalShowsAlertAndKeepsDialog()
     content->refusal = QStringLiteral("请输入保存文件");
     ShowDialog::withContent(m_requester, {WHBtn::ok(), WHBtn::cancel()}, content,
                             QStringLiteral("t"), recorder());
-    DialogOverlay *dialog = waitForDialog();
+    DialogOverlay *dialog = waitForDialog(m_window.get());
     QVERIFY(dialog);
     QTest::keyClicks(input, QStringLiteral("abc"));
     QTest::mouseClick(dialog->button(QStringLiteral("ok")), Qt::LeftButton);
-    DialogOverlay *alert = waitForDialog(2);
+    DialogOverlay *alert = waitForDialog(m_window.get(), 2);
     QVERIFY(alert);
     QVERIFY(alert != dialog);
     QCOMPARE(messageOf(alert), QStringLiteral("请输入保存文件"));
@@ -252,7 +241,7 @@ void TestShowDialog::filledSlotReplacesOwnCheck()
     };
     content->refusal = QStringLiteral("own check would refuse");
     ShowDialog::withContent(m_requester, {WHBtn::ok()}, content, {}, recorder());
-    DialogOverlay *dialog = waitForDialog();
+    DialogOverlay *dialog = waitForDialog(m_window.get());
     QVERIFY(dialog);
     QTest::mouseClick(dialog->button(QStringLiteral("ok")), Qt::LeftButton);
     QCOMPARE(slotRuns, 1);
@@ -276,7 +265,7 @@ void TestShowDialog::otherKeysSkipTheCheck()
         m_requester,
         {{QStringLiteral("delete"), QStringLiteral("删除")}, WHBtn::ok(), WHBtn::cancel()}, content,
         QStringLiteral("编辑串口"), recorder());
-    DialogOverlay *dialog = waitForDialog();
+    DialogOverlay *dialog = waitForDialog(m_window.get());
     QVERIFY(dialog);
     // Buttons in the order given.
     QCOMPARE(dialog->buttons().size(), 3);
@@ -287,7 +276,7 @@ void TestShowDialog::otherKeysSkipTheCheck()
     QCOMPARE(content->checks, 0);
     QCOMPARE(m_outcome.calls, 1);
     QCOMPARE(m_outcome.key, std::optional<QString>(key));
-    QTest::qWait(400);
+    QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty()); // no alert either
 }
 
@@ -295,7 +284,7 @@ void TestShowDialog::clickOutsideClosesWithoutResult()
 {
     auto *content = new CountingContent;
     ShowDialog::withContent(m_requester, {WHBtn::ok(), WHBtn::cancel()}, content, {}, recorder());
-    DialogOverlay *dialog = waitForDialog();
+    DialogOverlay *dialog = waitForDialog(m_window.get());
     QVERIFY(dialog);
     QVERIFY(!dialog->box()->geometry().contains(QPoint(3, 3)));
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
@@ -310,7 +299,7 @@ void TestShowDialog::clickInsideKeepsDialog()
     auto *content = new CountingContent;
     content->setMinimumSize(200, 100);
     ShowDialog::withContent(m_requester, {WHBtn::ok()}, content, {}, recorder());
-    DialogOverlay *dialog = waitForDialog();
+    DialogOverlay *dialog = waitForDialog(m_window.get());
     QVERIFY(dialog);
     QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseClick(dialog, Qt::LeftButton, {}, dialog->box()->geometry().center());
@@ -337,7 +326,7 @@ void TestShowDialog::confirmAnswers()
         ++calls;
         seen = yes;
     });
-    DialogOverlay *dialog = waitForDialog();
+    DialogOverlay *dialog = waitForDialog(m_window.get());
     QVERIFY(dialog);
     QCOMPARE(dialog->buttons().size(), 2);
     QCOMPARE(dialog->buttons().at(0)->label(), QStringLiteral("确定"));
@@ -354,7 +343,7 @@ void TestShowDialog::alertCloses()
 {
     int calls = 0;
     ShowDialog::alert(m_requester, QStringLiteral("连接失败!"), [&] { ++calls; });
-    DialogOverlay *dialog = waitForDialog();
+    DialogOverlay *dialog = waitForDialog(m_window.get());
     QVERIFY(dialog);
     QCOMPARE(dialog->buttons().size(), 1);
     QCOMPARE(dialog->buttons().first()->label(), QStringLiteral("关闭"));
@@ -368,7 +357,7 @@ void TestShowDialog::requesterDestroyedWhileOpen()
     auto *content = new CountingContent;
     QPointer<DlgMine> alive(content);
     ShowDialog::withContent(m_requester, {WHBtn::ok()}, content, {}, recorder());
-    QVERIFY(waitForDialog());
+    QVERIFY(waitForDialog(m_window.get()));
     delete m_requester;
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
     QTRY_VERIFY(alive.isNull());
@@ -379,7 +368,7 @@ void TestShowDialog::requesterHiddenWhileOpen()
 {
     // A button still closes the dialog, but a hidden asker gets no result.
     ShowDialog::withContent(m_requester, {WHBtn::ok()}, new CountingContent, {}, recorder());
-    DialogOverlay *dialog = waitForDialog();
+    DialogOverlay *dialog = waitForDialog(m_window.get());
     QVERIFY(dialog);
     m_requester->hide();
     QTest::mouseClick(dialog->button(QStringLiteral("ok")), Qt::LeftButton);
@@ -397,7 +386,7 @@ void TestShowDialog::timersRunWhileOpen()
     timer.start();
     bool closed = false;
     ShowDialog::alert(m_requester, QStringLiteral("x"), [&] { closed = true; });
-    QVERIFY(waitForDialog());
+    QVERIFY(waitForDialog(m_window.get()));
     const int atOpen = ticks;
     QTRY_VERIFY(ticks >= atOpen + 5);
     QVERIFY(!closed);
@@ -408,7 +397,7 @@ void TestShowDialog::keysDoNotReachTheWindowBelow()
 {
     m_field->setFocus();
     ShowDialog::alert(m_requester, QStringLiteral("x"));
-    QVERIFY(waitForDialog());
+    QVERIFY(waitForDialog(m_window.get()));
     QTest::keyClicks(m_field, QStringLiteral("abc"));
     QCOMPARE(m_field->text(), QString());
     QVERIFY(!m_field->hasFocus());

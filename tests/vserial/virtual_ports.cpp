@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -415,6 +416,14 @@ bool VirtualPorts::replug(int i, QString *error)
         return false;
     }
     return claimName(i, &err) && plug(i, &err) && addSysEntry(i, &err);
+}
+
+int VirtualPorts::unreadAtPeer(int i) const
+{
+    int unread = 0;
+    if (!valid(i) || m_ports[i].master < 0 || ioctl(m_ports[i].master, FIONREAD, &unread) != 0)
+        return -1;
+    return unread;
 }
 
 bool VirtualPorts::isPortOpen(int i) const

@@ -58,6 +58,9 @@ public:
     // Plugs port i in again after closePeer: a fresh pty under the same name.
     bool replug(int i, QString *error);
 
+    // Bytes the program wrote to port i that the device end has not read yet; -1 when the
+    // peer is closed.
+    int unreadAtPeer(int i) const;
     // True while some process holds port i open (the program's side of the pty).
     bool isPortOpen(int i) const;
     // The line settings the program applied to port i (baud rate, bits, parity, stop bits).

@@ -3,6 +3,7 @@
 #include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
 #include "vl_lib/com/auto_reply.h"
+#include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/ui/item_row_dropdown.h"
 #include "vl_lib/ui/item_row_text_field.h"
@@ -20,10 +21,13 @@ constexpr int kGap = 10;
 constexpr int kIconSize = 22;
 constexpr int kButtonSize = 32;
 
-ItemIconBtn *optionButton(const QString &icon, std::function<void()> onTap)
+ItemIconBtn *optionButton(const QString &icon, DlgAutorplItem *owner,
+                          void (DlgAutorplItem::*action)())
 {
-    return new ItemIconBtn(ItemIconBtn::toggleIcon(icon, false), std::move(onTap), kButtonSize,
-                           kButtonSize);
+    auto *button = new ItemIconBtn(ItemIconBtn::toggleIcon(icon, false), kButtonSize, kButtonSize);
+    QObject::connect(button, &ItemIconBtn::tapped, owner,
+                     ErrorCapture::guarded([owner, action] { (owner->*action)(); }));
+    return button;
 }
 
 } // namespace
@@ -39,9 +43,10 @@ DlgAutorplItem::DlgAutorplItem(std::shared_ptr<AutoReply> rule, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kGap);
-    m_typeRow = new ItemRowDropdown(
-        typeLabels(), QStringLiteral("匹配关系:"), kLabelWidth,
-        [this](const QString &label) { selectLabel(label); }, m_selectedLabel, 32, this);
+    m_typeRow = new ItemRowDropdown(typeLabels(), QStringLiteral("匹配关系:"), kLabelWidth,
+                                    m_selectedLabel, 32, this);
+    connect(m_typeRow, &ItemRowDropdown::chosen, this,
+            ErrorCapture::guarded([this](const QString &label) { selectLabel(label); }));
     column->addWidget(m_typeRow);
     column->addWidget(_showOtherType());
     column->addWidget(_showMatchTypeJs());
@@ -77,7 +82,8 @@ QWidget *DlgAutorplItem::_showOtherType()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kGap);
 
-    m_recvHex = optionButton(QStringLiteral("assets/hex.svg"), [this] { toggleRecvHex(); });
+    m_recvHex =
+        optionButton(QStringLiteral("assets/hex.svg"), this, &DlgAutorplItem::toggleRecvHex);
     ItemRowTextFieldOptions recvOptions;
     recvOptions.labelWidth = kLabelWidth;
     recvOptions.suffixAction = m_recvHex;
@@ -97,9 +103,11 @@ QWidget *DlgAutorplItem::_showOtherType()
     auto *options = new QHBoxLayout();
     options->setContentsMargins(kLabelWidth, 0, 0, 0);
     options->setSpacing(kGap);
-    m_sendHex = optionButton(QStringLiteral("assets/hex.svg"), [this] { toggleSendHex(); });
-    m_return = optionButton(QStringLiteral("assets/return.svg"), [this] { toggleReturn(); });
-    m_echo = optionButton(QStringLiteral("assets/loop.svg"), [this] { toggleEcho(); });
+    m_sendHex =
+        optionButton(QStringLiteral("assets/hex.svg"), this, &DlgAutorplItem::toggleSendHex);
+    m_return =
+        optionButton(QStringLiteral("assets/return.svg"), this, &DlgAutorplItem::toggleReturn);
+    m_echo = optionButton(QStringLiteral("assets/loop.svg"), this, &DlgAutorplItem::toggleEcho);
     options->addWidget(m_sendHex);
     options->addWidget(m_return);
     options->addWidget(m_echo);
@@ -119,8 +127,10 @@ QWidget *DlgAutorplItem::_showMatchTypeJs()
     pathRow->setContentsMargins(0, 0, 0, 0);
     pathRow->setSpacing(kGap);
     m_fileOpen = new ItemIconBtn(
-        MIcon{QStringLiteral("assets/file-open.svg"), MColor::fontNormal(), kIconSize},
-        [this] { pickScriptFile(); }, kButtonSize, kButtonSize);
+        MIcon{QStringLiteral("assets/file-open.svg"), MColor::fontNormal(), kIconSize}, kButtonSize,
+        kButtonSize);
+    connect(m_fileOpen, &ItemIconBtn::tapped, this,
+            ErrorCapture::guarded([this] { pickScriptFile(); }));
     m_scriptField = new QLineEdit(m_rule->sendScriptFile().value_or(QString()));
     m_scriptField->setFixedHeight(ItemRowTextField::kFieldHeight);
     MStyles::textFieldDecoration(m_scriptField);

@@ -4,6 +4,7 @@
 #include "ui/dialogs/dlg_autorpl_manager.h"
 #include "ui/items/item_elided_label.h"
 #include "vl_lib/com/auto_reply_list.h"
+#include "vl_lib/error_capture.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/item_mouse_region.h"
 #include "vl_lib/ui/item_row_text_field.h"
@@ -65,8 +66,9 @@ DlgAutorplList::DlgAutorplList(std::shared_ptr<AutoReplyList> list, QWidget *par
     MStyles::seeThrough(scroll);
     column->addWidget(scroll, 1);
 
-    m_add = ItemButton::elevation([this] { editAutoReply(-1, nullptr); },
-                                  QStringLiteral("添加匹配规则"));
+    m_add = ItemButton::elevation(QStringLiteral("添加匹配规则"));
+    connect(m_add, &ItemButton::clicked, this,
+            ErrorCapture::guarded([this] { editAutoReply(-1, nullptr); }));
     m_add->setFixedSize(200, 32);
     column->addSpacing(6);
     column->addWidget(m_add, 0, Qt::AlignHCenter);
@@ -120,15 +122,15 @@ QWidget *DlgAutorplList::ruleCard(qsizetype index, const std::shared_ptr<AutoRep
     sendLine->addWidget(edit);
     lines->addLayout(sendLine);
 
-    ItemMouseRegionOptions options;
-    options.onEnter = [this, index](bool inside) {
+    auto *card = new ItemMouseRegion(frame);
+    connect(card, &ItemMouseRegion::tapped, this,
+            ErrorCapture::guarded([this, index, rule] { editAutoReply(index, rule); }));
+    connect(card, &ItemMouseRegion::hovered, this, [this, index](bool inside) {
         if (inside)
             setHoverIndex(index);
         else if (m_hoverIndex == index)
             setHoverIndex(-1);
-    };
-    auto *card = new ItemMouseRegion(
-        frame, [this, index, rule] { editAutoReply(index, rule); }, options);
+    });
     m_cards.append(card);
     paintCard(index);
     return card;
@@ -165,17 +167,17 @@ void DlgAutorplList::editAutoReply(qsizetype index, const std::shared_ptr<AutoRe
         rule ? AutoReply::from(*rule) : std::make_shared<AutoReply>();
     QList<WHBtn> buttons{WHBtn::ok(), WHBtn::cancel()};
     if (index >= 0)
-        buttons.prepend(WHBtn{QStringLiteral("delete"), QStringLiteral("删除")});
+        buttons.prepend(WHBtn::del());
     auto *dlg = new DlgAutorplItem(working);
     ShowDialog::withContent(this, buttons, dlg, QStringLiteral("编辑自动应答"),
                             [this, index, working](std::optional<QString> key) {
-                                if (key == WHBtn::ok().key) {
+                                if (key == WHBtn::kOk) {
                                     if (index < 0)
                                         m_list->autoReply.append(working);
                                     else if (index < m_list->autoReply.size())
                                         m_list->autoReply.at(index)->copy(*working);
                                     DlgAutorplManager::saveLists();
-                                } else if (key == QStringLiteral("delete") && index >= 0) {
+                                } else if (key == WHBtn::kDelete && index >= 0) {
                                     ShowDialog::confirm(this, QStringLiteral("确定删除自动应答吗?"),
                                                         [this, index](std::optional<bool> yes) {
                                                             if (yes.value_or(false)) {

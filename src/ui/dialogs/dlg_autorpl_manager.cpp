@@ -34,8 +34,9 @@ DlgAutorplManager::DlgAutorplManager(QWidget *parent) : DlgMine(parent)
     MStyles::seeThrough(scroll);
     column->addWidget(scroll, 1);
 
-    m_add =
-        ItemButton::elevation([this] { editAutoReply(nullptr); }, QStringLiteral("添加自动应答"));
+    m_add = ItemButton::elevation(QStringLiteral("添加自动应答"));
+    connect(m_add, &ItemButton::clicked, this,
+            ErrorCapture::guarded([this] { editAutoReply(nullptr); }));
     m_add->setFixedSize(200, 32);
     column->addWidget(m_add, 0, Qt::AlignHCenter);
     refreshCards();
@@ -68,9 +69,10 @@ QWidget *DlgAutorplManager::listCard(const std::shared_ptr<AutoReplyList> &list)
     auto *name = new QLabel(list->name);
     name->setTextFormat(Qt::PlainText);
     MStyles::textStylePrimary(MColor::fontMain(), 14, 700).applyTo(name);
-    auto *edit = new ItemIconBtn(
-        MIcon{QStringLiteral("assets/edit_note.svg"), MColor::main(), 22},
-        [this, list] { editAutoReply(list); }, 32, 32);
+    auto *edit =
+        new ItemIconBtn(MIcon{QStringLiteral("assets/edit_note.svg"), MColor::main(), 22}, 32, 32);
+    connect(edit, &ItemIconBtn::tapped, this,
+            ErrorCapture::guarded([this, list] { editAutoReply(list); }));
     m_editButtons.append(edit);
     line->addWidget(caption);
     line->addWidget(name, 1);
@@ -88,13 +90,13 @@ void DlgAutorplManager::editAutoReply(const std::shared_ptr<AutoReplyList> &list
         list ? AutoReplyList::from(*list) : std::make_shared<AutoReplyList>();
     QList<WHBtn> buttons{WHBtn::ok(), WHBtn::cancel()};
     if (list)
-        buttons.prepend(WHBtn{QStringLiteral("delete"), QStringLiteral("删除")});
+        buttons.prepend(WHBtn::del());
     auto *dlg = new DlgAutorplList(working);
     ShowDialog::withContent(this, buttons, dlg, QStringLiteral("自动应答列表编辑"),
                             [this, list, working, dlg](std::optional<QString> key) {
-                                if (key == WHBtn::ok().key)
+                                if (key == WHBtn::kOk)
                                     takeWorkingList(list, working, dlg->name());
-                                else if (key == QStringLiteral("delete") && list)
+                                else if (key == WHBtn::kDelete && list)
                                     askDelete(list);
                                 refreshCards();
                             });

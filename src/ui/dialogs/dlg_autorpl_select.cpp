@@ -15,8 +15,9 @@ DlgAutorplSelect::DlgAutorplSelect(const QString &autoReplyName, QWidget *parent
     m_selected = names.contains(autoReplyName) ? autoReplyName : names.value(0);
 
     auto *layout = new QVBoxLayout(this);
-    m_dropdown = new ItemDropdownButton(
-        names, [this](const QString &name) { m_selected = name; }, m_selected, 32, {}, this);
+    m_dropdown = new ItemDropdownButton(names, m_selected, 32, {}, this);
+    connect(m_dropdown, &ItemDropdownButton::chosen, this,
+            [this](const QString &name) { m_selected = name; });
     layout->addStretch(1);
     layout->addWidget(m_dropdown);
     layout->addStretch(1);

@@ -59,13 +59,12 @@ void DlgComEdit::buildView()
     // Each choice goes into the entry at once; the drop-downs then show the entry again.
     auto row = [this, column](const QStringList &items, const QString &label,
                               std::function<void(const QString &)> apply) {
-        auto *dropdown = new ItemRowDropdown(
-            items, label, kLabelWidth,
-            [this, apply = std::move(apply)](const QString &text) {
-                apply(text);
-                redraw();
-            },
-            QString(), 36, this);
+        auto *dropdown = new ItemRowDropdown(items, label, kLabelWidth, QString(), 36, this);
+        connect(dropdown, &ItemRowDropdown::chosen, this,
+                ErrorCapture::guarded([this, apply = std::move(apply)](const QString &text) {
+                    apply(text);
+                    redraw();
+                }));
         column->addWidget(dropdown);
         return dropdown;
     };

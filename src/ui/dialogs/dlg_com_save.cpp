@@ -3,6 +3,7 @@
 #include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
 #include "ui/items/item_template_legend.h"
+#include "vl_lib/error_capture.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/m_color.h"
 #include "vl_lib/ui/m_styles.h"
@@ -22,9 +23,10 @@ DlgComSave::DlgComSave(const QString &fileName, QWidget *parent)
     column->addStretch(1);
 
     auto *row = new QHBoxLayout();
-    m_fileButton = new ItemIconBtn(
-        MIcon{QStringLiteral("assets/file-open.svg"), MColor::main(), 22}, [this] { pickFile(); },
-        32, 32);
+    m_fileButton =
+        new ItemIconBtn(MIcon{QStringLiteral("assets/file-open.svg"), MColor::main(), 22}, 32, 32);
+    connect(m_fileButton, &ItemIconBtn::tapped, this,
+            ErrorCapture::guarded([this] { pickFile(); }));
     m_field = new QLineEdit(fileName, this);
     m_field->setObjectName(QStringLiteral("saveFileName"));
     m_field->setFixedHeight(ItemRowTextField::kFieldHeight);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/dlg_quickcmd_edit.h"
 
 #include "ui/items/item_icon_button.h"
+#include "vl_lib/error_capture.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/m_color.h"
 
@@ -28,12 +29,13 @@ DlgQuickCmdEdit::DlgQuickCmdEdit(const QString &name, const QString &sendStr, bo
     auto *toggles = new QHBoxLayout();
     toggles->setSpacing(4);
     toggles->addSpacing(80);
-    m_hex = new ItemIconBtn(
-        ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), isHex), [this] { toggleHex(); },
-        32, 32);
+    m_hex =
+        new ItemIconBtn(ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), isHex), 32, 32);
+    connect(m_hex, &ItemIconBtn::tapped, this, ErrorCapture::guarded([this] { toggleHex(); }));
     m_return = new ItemIconBtn(
-        ItemIconBtn::toggleIcon(QStringLiteral("assets/return.svg"), addReturn),
-        [this] { toggleReturn(); }, 32, 32);
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/return.svg"), addReturn), 32, 32);
+    connect(m_return, &ItemIconBtn::tapped, this,
+            ErrorCapture::guarded([this] { toggleReturn(); }));
     toggles->addWidget(m_hex);
     toggles->addWidget(m_return);
     toggles->addStretch(1);

@@ -3,6 +3,7 @@
 #include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
 #include "ui/items/item_template_legend.h"
+#include "vl_lib/error_capture.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/m_styles.h"
 
@@ -35,19 +36,20 @@ ItemRowTextField *DlgSetup::templateRow(const QString &text, const QString &labe
                                         ItemIconBtn *&button)
 {
     button = new ItemIconBtn(
-        MIcon{QStringLiteral("assets/file-open.svg"), MColor::fontNormal(), 16}, {}, 22, 22);
+        MIcon{QStringLiteral("assets/file-open.svg"), MColor::fontNormal(), 16}, 22, 22);
     ItemRowTextFieldOptions options;
     options.labelWidth = kLabelWidth;
     options.suffixAction = button;
     auto *row = new ItemRowTextField(text, label, options);
     // The chosen path replaces the whole template of this row only.
     QPointer<ItemRowTextField> target(row);
-    button->setOnTap([this, target] {
+    auto pick = [this, target] {
         FilePicker::saveFile(this, [target](const QString &path) {
             if (target)
                 target->setText(path);
         });
-    });
+    };
+    connect(button, &ItemIconBtn::tapped, this, ErrorCapture::guarded(pick));
     return row;
 }
 

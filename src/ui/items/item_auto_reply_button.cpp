@@ -23,9 +23,8 @@ void savePorts()
 
 } // namespace
 
-ItemAutoReplyButton::ItemAutoReplyButton(std::shared_ptr<Com> com, std::function<void()> onChanged,
-                                         QWidget *parent)
-    : QWidget(parent), m_com(std::move(com)), m_onChanged(std::move(onChanged))
+ItemAutoReplyButton::ItemAutoReplyButton(std::shared_ptr<Com> com, QWidget *parent)
+    : QWidget(parent), m_com(std::move(com))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -41,8 +40,8 @@ void ItemAutoReplyButton::refresh()
            : QStringLiteral("未启用应答");
     if (m_button && m_button->label() == label && m_button->toolTip() == toolTip)
         return;
-    auto *button = ItemButton::outline([this] { onTap(); }, label,
-                                       on ? MColorType::success : MColorType::error);
+    auto *button = ItemButton::outline(label, on ? MColorType::success : MColorType::error);
+    connect(button, &ItemButton::clicked, this, ErrorCapture::guarded([this] { onTap(); }));
     button->setToolTip(toolTip);
     if (m_button) {
         // The layout hands back the old button's item, which is ours to delete.
@@ -96,7 +95,7 @@ void ItemAutoReplyButton::select(bool withManage)
     auto *dlg = new DlgAutorplSelect(m_com->autoReplyName().value_or(QString()));
     ShowDialog::withContent(this, buttons, dlg, QStringLiteral("选择自动应答"),
                             [this, dlg](std::optional<QString> key) {
-                                if (key == WHBtn::ok().key) {
+                                if (key == WHBtn::kOk) {
                                     enableWith(dlg->selected());
                                 } else if (key == kManage.key) {
                                     ShowDialog::withContent(
@@ -119,6 +118,5 @@ void ItemAutoReplyButton::enableWith(const QString &name)
 void ItemAutoReplyButton::changed()
 {
     refresh();
-    if (m_onChanged)
-        m_onChanged();
+    emit autoReplyChanged();
 }

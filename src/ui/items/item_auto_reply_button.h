@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class Com;
@@ -12,13 +11,12 @@ class ItemButton;
 // success colour while the entry answers automatically, "应答禁用" in the error colour
 // while it does not, with the list's name in the tooltip. A tap switches auto-reply off
 // after a confirmation, or lets the user choose a list (setAutoRply), offering the
-// manager on the way. Changes are written to the port list at once; onChanged lets the
-// panel rebuild.
+// manager on the way. Changes are written to the port list at once and reported
+// (autoReplyChanged), so the panel can rebuild.
 class ItemAutoReplyButton : public QWidget {
     Q_OBJECT
 public:
-    ItemAutoReplyButton(std::shared_ptr<Com> com, std::function<void()> onChanged = {},
-                        QWidget *parent = nullptr);
+    explicit ItemAutoReplyButton(std::shared_ptr<Com> com, QWidget *parent = nullptr);
 
     // Re-makes the button from the entry's current state.
     void refresh();
@@ -31,6 +29,9 @@ public:
     ItemButton *button() const { return m_button; }
     const std::shared_ptr<Com> &com() const { return m_com; }
 
+signals:
+    void autoReplyChanged();
+
 private:
     // The selector; withManage adds the "管理" button, which opens the manager and then
     // the selector again without it.
@@ -39,6 +40,5 @@ private:
     void changed();
 
     std::shared_ptr<Com> m_com;
-    std::function<void()> m_onChanged;
     ItemButton *m_button = nullptr;
 };

@@ -37,8 +37,8 @@ MIcon icon(const char *name, const QColor &color)
 
 } // namespace
 
-ItemComCard::ItemComCard(std::shared_ptr<Com> com, ItemComCardActions actions, QWidget *parent)
-    : QWidget(parent), m_com(std::move(com)), m_actions(std::move(actions))
+ItemComCard::ItemComCard(std::shared_ptr<Com> com, QWidget *parent)
+    : QWidget(parent), m_com(std::move(com))
 {
     auto *content = new QWidget();
     auto *column = new QVBoxLayout(content);
@@ -56,10 +56,8 @@ ItemComCard::ItemComCard(std::shared_ptr<Com> com, ItemComCardActions actions, Q
     options.radius = 4;
     options.padding = QMargins(10, 4, 4, 4);
     m_card = new ItemCard(content, options);
-    m_region = new ItemMouseRegion(m_card, [this] {
-        if (m_actions.onTap)
-            m_actions.onTap();
-    });
+    m_region = new ItemMouseRegion(m_card);
+    connect(m_region, &ItemMouseRegion::tapped, this, &ItemComCard::tapped);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_region);
@@ -76,14 +74,11 @@ QWidget *ItemComCard::firstRow()
     m_parameters = textLabel(MStyles::textStylePrimary(), row);
     // The summary takes the free width and yields first when the pane is narrow.
     m_parameters->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_setup = new ItemIconBtn({}, {}, kButtonSize, kButtonSize, {}, row);
-    m_connect = new ItemIconBtn(
-        {},
-        [this] {
-            if (m_actions.onConnect)
-                m_actions.onConnect();
-        },
-        kButtonSize, kButtonSize, {}, row);
+    m_setup = new ItemIconBtn({}, kButtonSize, kButtonSize, {}, row);
+    m_setup->setActive(false);
+    connect(m_setup, &ItemIconBtn::tapped, this, &ItemComCard::setupRequested);
+    m_connect = new ItemIconBtn({}, kButtonSize, kButtonSize, {}, row);
+    connect(m_connect, &ItemIconBtn::tapped, this, &ItemComCard::connectRequested);
     layout->addWidget(m_name);
     layout->addWidget(m_parameters, 1);
     layout->addWidget(m_setup);
@@ -104,13 +99,8 @@ QWidget *ItemComCard::counterRow()
     // The two counts share the free width half and half.
     for (QLabel *count : {m_recvCount, m_sendCount})
         count->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_clean = new ItemIconBtn(
-        {},
-        [this] {
-            if (m_actions.onClean)
-                m_actions.onClean();
-        },
-        kButtonSize, kButtonSize, QStringLiteral("清零"), row);
+    m_clean = new ItemIconBtn({}, kButtonSize, kButtonSize, QStringLiteral("清零"), row);
+    connect(m_clean, &ItemIconBtn::tapped, this, &ItemComCard::cleanRequested);
     layout->addWidget(m_recvLight);
     layout->addWidget(m_recvCount, 1);
     layout->addWidget(m_sendLight);
@@ -139,17 +129,14 @@ void ItemComCard::applyConnected(bool connected)
     if (connected) {
         // An open port cannot be edited: grey, inert, no tooltip.
         m_setup->setIcon(icon("assets/setup_com.svg", grey));
-        m_setup->setOnTap({});
+        m_setup->setActive(false);
         m_setup->setToolTipMsg({});
         m_connect->setIcon(icon("assets/connect.svg", MColor::success()));
         m_connect->setToolTipMsg(QStringLiteral("断开"));
         m_clean->setIcon(icon("assets/clean.svg", grey));
     } else {
         m_setup->setIcon(icon("assets/setup_com.svg", MColor::main()));
-        m_setup->setOnTap([this] {
-            if (m_actions.onSetup)
-                m_actions.onSetup();
-        });
+        m_setup->setActive(true);
         m_setup->setToolTipMsg(QStringLiteral("设置"));
         m_connect->setIcon(icon("assets/disconnect.svg", MColor::error()));
         m_connect->setToolTipMsg(QStringLiteral("连接"));

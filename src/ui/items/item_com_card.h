@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,22 +12,15 @@ class ItemIconBtn;
 class ItemMouseRegion;
 class QLabel;
 
-// What a port card asks its panel to do.
-struct ItemComCardActions {
-    std::function<void()> onTap;     // anywhere outside the buttons
-    std::function<void()> onSetup;   // settings (offered only while the port is closed)
-    std::function<void()> onConnect; // open or close the port
-    std::function<void()> onClean;   // clear the counters
-};
-
 // One port entry's card in the port list: name and line settings with the settings and
 // connect buttons, then the receive and send lights and counters with the clear button.
 // refresh() brings texts, icons, tooltips and lights up to date with the entry in place,
-// so a busy port costs no rebuild.
+// so a busy port costs no rebuild. What the user asks of the card goes to its panel as
+// signals.
 class ItemComCard : public QWidget {
     Q_OBJECT
 public:
-    ItemComCard(std::shared_ptr<Com> com, ItemComCardActions actions, QWidget *parent = nullptr);
+    explicit ItemComCard(std::shared_ptr<Com> com, QWidget *parent = nullptr);
 
     static constexpr int kButtonSize = 34;
     static constexpr int kIconSize = 22;
@@ -48,13 +40,18 @@ public:
     QLabel *recvCountLabel() const { return m_recvCount; }
     QLabel *sendCountLabel() const { return m_sendCount; }
 
+signals:
+    void tapped();           // anywhere outside the buttons
+    void setupRequested();   // settings (offered only while the port is closed)
+    void connectRequested(); // open or close the port
+    void cleanRequested();   // clear the counters
+
 private:
     QWidget *firstRow();
     QWidget *counterRow();
     void applyConnected(bool connected);
 
     std::shared_ptr<Com> m_com;
-    ItemComCardActions m_actions;
     // The open/closed state the buttons show; none before the first refresh.
     std::optional<bool> m_shownConnected;
 

@@ -23,7 +23,7 @@ protected:
         // Corners rounded by the width: a square box becomes a circle.
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const qreal radius = qMin(box.width(), box.height()) / 2;
-        if (m_owner->hovered() && m_owner->hasTap()) {
+        if (m_owner->hovered() && m_owner->isActive()) {
             QColor fill = MColor::main();
             fill.setAlpha(40);
             painter.setPen(QPen(QColor::fromRgba(ItemIconBtn::kFrameColor), 1));
@@ -43,15 +43,17 @@ private:
     const ItemIconBtn *m_owner;
 };
 
-ItemIconBtn::ItemIconBtn(const MIcon &icon, std::function<void()> onTap, int width, int height,
-                         const QString &toolTipMsg, QWidget *parent)
-    : QWidget(parent), m_icon(icon), m_onTap(std::move(onTap))
+ItemIconBtn::ItemIconBtn(const MIcon &icon, int width, int height, const QString &toolTipMsg,
+                         QWidget *parent)
+    : QWidget(parent), m_icon(icon)
 {
     setFixedSize(width, height);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_content = new IconBtnContent(this);
-    m_region = new ItemMouseRegion(m_content, {}, {}, this);
+    m_region = new ItemMouseRegion(m_content, {}, this);
+    connect(m_region, &ItemMouseRegion::tapped, this, &ItemIconBtn::tapped);
+    connect(m_region, &ItemMouseRegion::hovered, this, &ItemIconBtn::onEnter);
     layout->addWidget(m_region);
     applyRegion();
     setToolTipMsg(toolTipMsg);
@@ -64,17 +66,12 @@ MIcon ItemIconBtn::toggleIcon(const QString &name, bool on, int size)
 
 void ItemIconBtn::applyRegion()
 {
-    const bool active = bool(m_onTap);
+    const bool active = m_active;
     if (!active)
         m_hovered = false;
-    m_region->setOnTap(active ? std::function<void()>([this] {
-        if (auto tap = m_onTap)
-            tap();
-    })
-                              : std::function<void()>());
     ItemMouseRegionOptions options;
     options.cursor = active ? Qt::PointingHandCursor : Qt::ArrowCursor;
-    options.onEnter = [this](bool inside) { onEnter(inside); };
+    options.tap = active;
     m_region->setOptions(options);
     m_content->update();
 }
@@ -98,7 +95,7 @@ void ItemIconBtn::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ItemIconBtn::onEnter(bool inside)
 {
-    if (!m_onTap || m_hovered == inside)
+    if (!m_active || m_hovered == inside)
         return;
     m_hovered = inside;
     m_content->update();
@@ -110,9 +107,9 @@ void ItemIconBtn::setIcon(const MIcon &icon)
     m_content->update();
 }
 
-void ItemIconBtn::setOnTap(std::function<void()> onTap)
+void ItemIconBtn::setActive(bool active)
 {
-    m_onTap = std::move(onTap);
+    m_active = active;
     applyRegion();
 }
 

@@ -1,6 +1,5 @@
 #include "ui/items/item_search_bar.h"
 
-#include "vl_lib/error_capture.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/m_color.h"
 #include "vl_lib/ui/m_styles.h"
@@ -11,9 +10,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 
-ItemSearchBar::ItemSearchBar(std::function<void()> onSearch, std::function<void()> onClose,
-                             QWidget *parent)
-    : QWidget(parent)
+ItemSearchBar::ItemSearchBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("searchBar"));
     setFixedSize(kWidth, kHeight);
@@ -25,12 +22,14 @@ ItemSearchBar::ItemSearchBar(std::function<void()> onSearch, std::function<void(
     m_field->setFixedHeight(26);
     MStyles::textStylePrimary(MColor::fontMain(), 13).applyTo(m_field);
     MStyles::textFieldDecoration(m_field);
-    m_search = ItemButton::text(onSearch, QStringLiteral("搜索"), this);
-    m_close = ItemButton::text(std::move(onClose), QStringLiteral("关闭"), this);
+    m_search = ItemButton::text(QStringLiteral("搜索"), this);
+    m_close = ItemButton::text(QStringLiteral("关闭"), this);
     row->addWidget(m_field, 1);
     row->addWidget(m_search);
     row->addWidget(m_close);
-    connect(m_field, &QLineEdit::returnPressed, this, ErrorCapture::guarded(std::move(onSearch)));
+    connect(m_search, &ItemButton::clicked, this, &ItemSearchBar::searchRequested);
+    connect(m_field, &QLineEdit::returnPressed, this, &ItemSearchBar::searchRequested);
+    connect(m_close, &ItemButton::clicked, this, &ItemSearchBar::closeRequested);
 
     m_effect = new QGraphicsOpacityEffect(this);
     m_effect->setOpacity(0.0);

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class ItemButton;
 class QGraphicsOpacityEffect;
 class QLineEdit;
@@ -11,11 +9,11 @@ class QPropertyAnimation;
 
 // The receive view's search bar: a 300 x 34 card with the search field and the buttons
 // "搜索" and "关闭". It fades in and out over 400 ms and takes no clicks while hidden.
+// "搜索" and Enter in the field ask for a search, "关闭" for closing the bar.
 class ItemSearchBar : public QWidget {
     Q_OBJECT
 public:
-    ItemSearchBar(std::function<void()> onSearch, std::function<void()> onClose,
-                  QWidget *parent = nullptr);
+    explicit ItemSearchBar(QWidget *parent = nullptr);
 
     static constexpr int kWidth = 300;
     static constexpr int kHeight = 34;
@@ -28,6 +26,10 @@ public:
     QLineEdit *field() const { return m_field; }
     ItemButton *searchButton() const { return m_search; }
     ItemButton *closeButton() const { return m_close; }
+
+signals:
+    void searchRequested();
+    void closeRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

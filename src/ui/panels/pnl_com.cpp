@@ -86,7 +86,11 @@ QWidget *PnlCom::buildRecvArea()
     auto *grid = new QGridLayout(area);
     grid->setContentsMargins(0, 0, 0, 0);
     m_recvView = new ItemRecvView(&_ctrlRecv);
-    m_searchBar = new ItemSearchBar([this] { doSearch(); }, [this] { closeSearch(); });
+    m_searchBar = new ItemSearchBar();
+    connect(m_searchBar, &ItemSearchBar::searchRequested, this,
+            ErrorCapture::guarded([this] { doSearch(); }));
+    connect(m_searchBar, &ItemSearchBar::closeRequested, this,
+            ErrorCapture::guarded([this] { closeSearch(); }));
     m_searchBar->field()->installEventFilter(this);
     // The search bar lies over the view's bottom-right corner.
     grid->addWidget(m_recvView, 0, 0);
@@ -110,7 +114,8 @@ QWidget *PnlCom::buildToolbar()
     };
     for (int i = 0; i < toolCount; ++i) {
         m_tools[i] = new ItemIconBtn(ItemIconBtn::toggleIcon(QLatin1String(kTools[i].icon), false),
-                                     actions[i], 32, 32, QString::fromUtf8(kTools[i].label));
+                                     32, 32, QString::fromUtf8(kTools[i].label));
+        connect(m_tools[i], &ItemIconBtn::tapped, this, ErrorCapture::guarded(actions[i]));
         if (i == scrollTool)
             row->addStretch(1);
         row->addWidget(m_tools[i]);
@@ -128,7 +133,9 @@ QWidget *PnlCom::buildStrip()
     row->addWidget(m_quick, 1);
     m_autoReplySlot = new QHBoxLayout();
     m_autoReplySlot->setContentsMargins(0, 0, 0, 0);
-    m_autoReply = new ItemAutoReplyButton(m_com, [this] { rebuild(); });
+    m_autoReply = new ItemAutoReplyButton(m_com);
+    connect(m_autoReply, &ItemAutoReplyButton::autoReplyChanged, this,
+            ErrorCapture::guarded([this] { rebuild(); }));
     m_autoReplySlot->addWidget(m_autoReply);
     // Level with the quick buttons, above the room their scroll bar takes.
     row->addLayout(m_autoReplySlot);
@@ -313,7 +320,7 @@ void PnlCom::toggleSave()
     ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg,
                             QStringLiteral("请输入保存的文件"),
                             [this, dlg, com](std::optional<QString> key) {
-                                if (key == WHBtn::ok().key) {
+                                if (key == WHBtn::kOk) {
                                     com->recvSave = true;
                                     com->recvFileName = dlg->fileName;
                                 } else {

@@ -19,9 +19,13 @@
 
 namespace {
 
-ItemIconBtn *iconButton(const QString &name, const QString &tip, std::function<void()> onTap)
+ItemIconBtn *iconButton(const QString &name, const QString &tip, PnlComSend *owner,
+                        void (PnlComSend::*action)())
 {
-    return new ItemIconBtn(ItemIconBtn::toggleIcon(name, false), std::move(onTap), 32, 32, tip);
+    auto *button = new ItemIconBtn(ItemIconBtn::toggleIcon(name, false), 32, 32, tip);
+    QObject::connect(button, &ItemIconBtn::tapped, owner,
+                     ErrorCapture::guarded([owner, action] { (owner->*action)(); }));
+    return button;
 }
 
 } // namespace
@@ -36,12 +40,12 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
 
     auto *options = new QHBoxLayout();
     options->setSpacing(4);
-    m_hex = iconButton(QStringLiteral("assets/hex.svg"), QStringLiteral("16进制"),
-                       [this] { toggleHex(); });
-    m_return = iconButton(QStringLiteral("assets/return.svg"), QStringLiteral("加回车"),
-                          [this] { toggleReturn(); });
+    m_hex = iconButton(QStringLiteral("assets/hex.svg"), QStringLiteral("16进制"), this,
+                       &PnlComSend::toggleHex);
+    m_return = iconButton(QStringLiteral("assets/return.svg"), QStringLiteral("加回车"), this,
+                          &PnlComSend::toggleReturn);
     m_repeat = iconButton(QStringLiteral("assets/auto_repeat.svg"), QStringLiteral("循环发送"),
-                          [this] { toggleRepeat(); });
+                          this, &PnlComSend::toggleRepeat);
     ItemRowTextFieldOptions msOptions;
     msOptions.suffix = ItemRowTextField::greySuffix(QStringLiteral("ms"));
     m_repeatMs = new ItemRowTextField(QString::number(m_com->sendRepeatMs), QString(), msOptions);
@@ -55,8 +59,8 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
 
     auto *sendRow = new QHBoxLayout();
     sendRow->setSpacing(4);
-    m_file = iconButton(QStringLiteral("assets/file-open.svg"), QStringLiteral("发送文件"),
-                        [this] { toggleFile(); });
+    m_file = iconButton(QStringLiteral("assets/file-open.svg"), QStringLiteral("发送文件"), this,
+                        &PnlComSend::toggleFile);
     m_sendBox = new QLineEdit(this);
     m_sendBox->setObjectName(QStringLiteral("sendBox"));
     m_sendBox->setFixedHeight(ItemRowTextField::kFieldHeight);
@@ -65,7 +69,9 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
     m_sendBox->installEventFilter(this);
     connect(m_sendBox, &QLineEdit::returnPressed, this,
             ErrorCapture::guarded([this] { doEnter(); }));
-    m_send = iconButton(QStringLiteral("assets/send.svg"), QStringLiteral("发送"), {});
+    m_send = iconButton(QStringLiteral("assets/send.svg"), QStringLiteral("发送"), this,
+                        &PnlComSend::doSendButton);
+    m_send->setActive(false);
     sendRow->addWidget(m_file);
     sendRow->addWidget(m_sendBox, 1);
     sendRow->addWidget(m_send);
@@ -101,9 +107,8 @@ void PnlComSend::rebuild()
     m_send->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/send.svg"),
                                             connected && !m_com->sendRepeat));
     // Without an open port the send button has no action at all.
-    if (connected != m_send->hasTap())
-        m_send->setOnTap(connected ? std::function<void()>([this] { doSendButton(); })
-                                   : std::function<void()>());
+    if (connected != m_send->isActive())
+        m_send->setActive(connected);
 }
 
 void PnlComSend::setBox(const QString &text, const char *trace)
@@ -221,28 +226,17 @@ void PnlComSend::doEnter()
 
 void PnlComSend::_doSendStr(const QString &text)
 {
-    if (m_historyIndex < 0 || m_historyIndex >= m_sendHistory.size()) {
-        m_sendHistory.append(text);
-    } else {
-        if (text == m_sendHistory.at(m_historyIndex))
-            m_sendHistory.removeAt(m_historyIndex);
-        m_sendHistory.append(text);
-        m_historyIndex = -1;
-    }
-    if (m_sendHistory.size() > kHistoryMax)
-        m_sendHistory.removeFirst();
+    m_history.add(text);
 }
 
 void PnlComSend::_getSendStrPre()
 {
-    m_historyIndex = m_historyIndex > 0 ? m_historyIndex - 1 : 0;
-    setBox(m_sendHistory.value(m_historyIndex), "send text 1:");
+    setBox(m_history.previous(), "send text 1:");
 }
 
 void PnlComSend::_getSendStrNext()
 {
-    m_historyIndex = std::min<int>(m_historyIndex + 1, int(m_sendHistory.size()) - 1);
-    setBox(m_historyIndex >= 0 ? m_sendHistory.at(m_historyIndex) : QString(), "send text 2:");
+    setBox(m_history.next(), "send text 2:");
 }
 
 bool PnlComSend::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vl_lib/send_history.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -18,7 +20,6 @@ class PnlComSend : public QWidget {
 public:
     explicit PnlComSend(std::shared_ptr<Com> com, QWidget *parent = nullptr);
 
-    static constexpr int kHistoryMax = 10;
     static constexpr int kMinRepeatMs = 10;
 
     // Writes the port list file; a failure is logged.
@@ -35,12 +36,12 @@ public:
     void doSendButton();
     void doEnter();
 
-    // History.
+    // History (SendHistory): record a sent text; Up and Down put an entry into the box.
     void _doSendStr(const QString &text);
     void _getSendStrPre();
     void _getSendStrNext();
-    const QStringList &sendHistory() const { return m_sendHistory; }
-    int historyIndex() const { return m_historyIndex; }
+    const QStringList &sendHistory() const { return m_history.entries(); }
+    int historyIndex() const { return m_history.index(); }
 
     // Reads the interval field while repeat is on (below 10 ms becomes 10).
     void setRepeatMs();
@@ -61,8 +62,7 @@ private:
     void rememberSendStr(const QString &text);
 
     std::shared_ptr<Com> m_com;
-    QStringList m_sendHistory;
-    int m_historyIndex = -1;
+    SendHistory m_history;
     ItemIconBtn *m_hex;
     ItemIconBtn *m_return;
     ItemIconBtn *m_repeat;

@@ -22,9 +22,8 @@ QString maximizeIcon(bool maximized)
 }
 } // namespace
 
-PnlHeader::PnlHeader(const QString &title, bool maximized, std::function<void(bool)> onMaximized,
-                     const PnlHeaderActions &actions, QWidget *parent)
-    : QWidget(parent), m_maximized(maximized), m_onMaximized(std::move(onMaximized))
+PnlHeader::PnlHeader(const QString &title, bool maximized, QWidget *parent)
+    : QWidget(parent), m_maximized(maximized)
 {
     setObjectName(QStringLiteral("pnlHeader"));
     setFixedHeight(kHeight);
@@ -37,22 +36,27 @@ PnlHeader::PnlHeader(const QString &title, bool maximized, std::function<void(bo
                                    devicePixelRatioF()));
     row->addWidget(logo);
     row->addSpacing(8);
-    m_title = new QLabel(title + QStringLiteral("-V ") + version(), this);
+    m_title = new QLabel(title + QStringLiteral("-V ") + kVersion, this);
     m_title->setObjectName(QStringLiteral("headerTitle"));
     MStyles::textStylePrimary(MColor::fontMain(), 18, 500).applyTo(m_title);
     row->addWidget(m_title);
     row->addStretch(1);
 
-    m_add = iconButton(QStringLiteral("assets/add-circle.svg"), QStringLiteral("添加串口"),
-                       actions.addCom);
-    m_autoReply = iconButton(QStringLiteral("assets/auto_reply.svg"),
-                             QStringLiteral("自动应答管理"), actions.openAutoReplyManager);
-    m_setup = iconButton(QStringLiteral("assets/setup.svg"), QStringLiteral("软件设置"),
-                         actions.openSetup);
-    m_minimize =
-        iconButton(QStringLiteral("assets/icons/minimize-1.svg"), {}, [this] { doMinimize(); });
-    m_maximize = iconButton(maximizeIcon(m_maximized), {}, [this] { doToggleMaximize(); });
-    m_quit = iconButton(QStringLiteral("assets/icons/quit.svg"), {}, [this] { doQuit(); });
+    m_add = iconButton(QStringLiteral("assets/add-circle.svg"), QStringLiteral("添加串口"));
+    m_autoReply =
+        iconButton(QStringLiteral("assets/auto_reply.svg"), QStringLiteral("自动应答管理"));
+    m_setup = iconButton(QStringLiteral("assets/setup.svg"), QStringLiteral("软件设置"));
+    m_minimize = iconButton(QStringLiteral("assets/icons/minimize-1.svg"), {});
+    m_maximize = iconButton(maximizeIcon(m_maximized), {});
+    m_quit = iconButton(QStringLiteral("assets/icons/quit.svg"), {});
+    connect(m_add, &ItemButton::clicked, this, &PnlHeader::addComRequested);
+    connect(m_autoReply, &ItemButton::clicked, this, &PnlHeader::autoReplyManagerRequested);
+    connect(m_setup, &ItemButton::clicked, this, &PnlHeader::setupRequested);
+    connect(m_minimize, &ItemButton::clicked, this,
+            ErrorCapture::guarded([this] { doMinimize(); }));
+    connect(m_maximize, &ItemButton::clicked, this,
+            ErrorCapture::guarded([this] { doToggleMaximize(); }));
+    connect(m_quit, &ItemButton::clicked, this, ErrorCapture::guarded([this] { doQuit(); }));
     for (ItemButton *button : {m_add, m_autoReply, m_setup})
         row->addWidget(button);
     row->addSpacing(kGroupGap);
@@ -60,11 +64,9 @@ PnlHeader::PnlHeader(const QString &title, bool maximized, std::function<void(bo
         row->addWidget(button);
 }
 
-ItemButton *PnlHeader::iconButton(const QString &icon, const QString &toolTip,
-                                  std::function<void()> onPress)
+ItemButton *PnlHeader::iconButton(const QString &icon, const QString &toolTip)
 {
-    auto *button =
-        ItemButton::roundIcon(MIcon{icon, MColor::fontMain(), kIconSize}, std::move(onPress), this);
+    auto *button = ItemButton::roundIcon(MIcon{icon, MColor::fontMain(), kIconSize}, this);
     button->setToolTip(toolTip); // the window buttons carry none
     return button;
 }
@@ -87,8 +89,7 @@ void PnlHeader::doToggleMaximize()
         window()->showNormal();
     else
         window()->showMaximized();
-    if (m_onMaximized)
-        m_onMaximized(!restore);
+    emit maximizedChanged(!restore);
 }
 
 void PnlHeader::doQuit()

@@ -2,29 +2,20 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class ItemButton;
 class QLabel;
 
-// What the title bar's three tool buttons do (the page's dialogs).
-struct PnlHeaderActions {
-    std::function<void()> addCom;
-    std::function<void()> openAutoReplyManager;
-    std::function<void()> openSetup;
-};
-
 // The program's own title bar: logo and "<title>-V <version>" on the left; the tool
 // buttons (add port, auto-reply manager, settings), a gap and the window buttons
-// (minimise, maximise / restore, quit) on the right.
+// (minimise, maximise / restore, quit) on the right. The tool buttons ask the page for
+// its dialogs through signals.
 class PnlHeader : public QWidget {
     Q_OBJECT
 public:
-    PnlHeader(const QString &title, bool maximized, std::function<void(bool)> onMaximized,
-              const PnlHeaderActions &actions, QWidget *parent = nullptr);
+    PnlHeader(const QString &title, bool maximized, QWidget *parent = nullptr);
 
     static constexpr int kHeight = 60;
-    static QString version() { return QStringLiteral("1.05"); }
+    static constexpr QLatin1String kVersion{"1.05"};
 
     // Rebuild with the page's maximised flag (picks the maximise / restore icon).
     void setMaximized(bool maximized);
@@ -46,15 +37,20 @@ public:
     ItemButton *maximizeButton() const { return m_maximize; }
     ItemButton *quitButton() const { return m_quit; }
 
+signals:
+    void addComRequested();
+    void autoReplyManagerRequested();
+    void setupRequested();
+    // The maximise / restore button changed the window (the new state).
+    void maximizedChanged(bool maximized);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    ItemButton *iconButton(const QString &icon, const QString &toolTip,
-                           std::function<void()> onPress);
+    ItemButton *iconButton(const QString &icon, const QString &toolTip);
 
     bool m_maximized;
-    std::function<void(bool)> m_onMaximized;
     QLabel *m_title = nullptr;
     ItemButton *m_add = nullptr;
     ItemButton *m_autoReply = nullptr;

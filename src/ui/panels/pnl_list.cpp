@@ -98,12 +98,15 @@ void PnlList::rebuild()
     m_cards.clear();
     const auto coms = ComManager::instance().coms;
     for (const auto &com : coms) {
-        ItemComCardActions actions;
-        actions.onTap = [this, com] { doTap(com); };
-        actions.onSetup = [this, com] { doSetup(com); };
-        actions.onConnect = [this, com] { doConnect(com); };
-        actions.onClean = [this, com] { doClean(com); };
-        auto *card = new ItemComCard(com, actions, m_list);
+        auto *card = new ItemComCard(com, m_list);
+        connect(card, &ItemComCard::tapped, this,
+                ErrorCapture::guarded([this, com] { doTap(com); }));
+        connect(card, &ItemComCard::setupRequested, this,
+                ErrorCapture::guarded([this, com] { doSetup(com); }));
+        connect(card, &ItemComCard::connectRequested, this,
+                ErrorCapture::guarded([this, com] { doConnect(com); }));
+        connect(card, &ItemComCard::cleanRequested, this,
+                ErrorCapture::guarded([this, com] { doClean(com); }));
         // After the hint, before the closing stretch.
         m_column->insertWidget(int(m_cards.size()) + 1, card);
         card->show();
@@ -147,15 +150,14 @@ void PnlList::doSetup(const std::shared_ptr<Com> &com)
     // The dialog edits an independent twin; the live entry changes only on "ok".
     std::shared_ptr<Com> twin = Com::from(*com);
     auto *dialog = new DlgComEdit(twin);
-    const QList<WHBtn> buttons{
-        {QStringLiteral("delete"), QStringLiteral("删除")}, WHBtn::ok(), WHBtn::cancel()};
+    const QList<WHBtn> buttons{WHBtn::del(), WHBtn::ok(), WHBtn::cancel()};
     ShowDialog::withContent(this, buttons, dialog, QStringLiteral("编辑串口"),
                             [this, com, twin](std::optional<QString> key) {
-                                if (key == QStringLiteral("ok")) {
+                                if (key == WHBtn::kOk) {
                                     com->copy(*twin);
                                     refresh();
                                     ErrorCapture::run([] { ComManager::instance().doSave(); });
-                                } else if (key == QStringLiteral("delete")) {
+                                } else if (key == WHBtn::kDelete) {
                                     askDelete(com, twin->com());
                                 }
                             });

@@ -28,6 +28,8 @@ public:
     void refresh();
 
     const QList<ItemComCard *> &cards() const { return m_cards; }
+    // A refresh is armed and has not run yet.
+    bool hasPendingRefresh() const { return m_refreshTimer.isActive(); }
     QScrollArea *scrollArea() const { return m_scroll; }
     // How to add a port, shown while the list is empty.
     QLabel *hint() const { return m_hint; }

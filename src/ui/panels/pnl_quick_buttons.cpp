@@ -115,10 +115,14 @@ void PnlQuickButtons::showQuickButtonList()
         const std::shared_ptr<QuickCmd> cmd = cmds.at(i);
         auto *face = new QuickButtonFace(cmd, this, i);
         ItemMouseRegionOptions options;
-        options.onEnter = [this, i](bool inside) { setHover(i, inside); };
-        options.onSecondaryTap = [this, cmd](const TapDetails &) { editQuickCmd(cmd); };
-        auto *button = new ItemMouseRegion(
-            face, [this, cmd] { tapQuickCmd(cmd); }, options);
+        options.secondaryTap = true;
+        auto *button = new ItemMouseRegion(face, options);
+        connect(button, &ItemMouseRegion::tapped, this,
+                ErrorCapture::guarded([this, cmd] { tapQuickCmd(cmd); }));
+        connect(button, &ItemMouseRegion::secondaryTapped, this,
+                ErrorCapture::guarded([this, cmd] { editQuickCmd(cmd); }));
+        connect(button, &ItemMouseRegion::hovered, this,
+                [this, i](bool inside) { setHover(i, inside); });
         m_rowLayout->addWidget(button);
         m_buttons.append(button);
     }
@@ -153,16 +157,16 @@ void PnlQuickButtons::editQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
     auto *dlg = new DlgQuickCmdEdit(cmd->name, cmd->sendStr, cmd->isHex, cmd->addReturn);
     QList<WHBtn> buttons{WHBtn::ok(), WHBtn::cancel()};
     if (cmd->enable)
-        buttons.prepend(WHBtn{QStringLiteral("delete"), QStringLiteral("删除")});
+        buttons.prepend(WHBtn::del());
     auto save = [] { ErrorCapture::run([] { QuickCmdManager::instance().doSave(); }); };
     ShowDialog::withContent(
         this, buttons, dlg, QStringLiteral("快捷发送编辑"),
         [this, dlg, cmd, save](std::optional<QString> key) {
-            if (key == WHBtn::ok().key) {
+            if (key == WHBtn::kOk) {
                 cmd->copy(QuickCmd(true, dlg->name, dlg->sendStr, dlg->isHex, dlg->addReturn));
                 showQuickButtonList();
                 save();
-            } else if (key == QStringLiteral("delete")) {
+            } else if (key == WHBtn::kDelete) {
                 ShowDialog::confirm(this, QStringLiteral("确定删除快捷发送吗?"),
                                     [this, cmd, save](std::optional<bool> yes) {
                                         if (yes != true)

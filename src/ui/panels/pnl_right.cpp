@@ -3,6 +3,7 @@
 #include "ui/items/item_icon_button.h"
 #include "ui/panels/pnl_com.h"
 #include "vl_lib/com/com_manager.h"
+#include "vl_lib/error_capture.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/item_tab_view.h"
 #include "vl_lib/ui/m_color.h"
@@ -17,11 +18,14 @@ PnlRight::PnlRight(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("pnlRight"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_tabView = new ItemTabView([this](int index) { m_requestedIndex = index; }, m_requestedIndex,
-                                {}, {}, this);
+    m_tabView = new ItemTabView(this);
+    connect(m_tabView, &ItemTabView::currentChanged, this,
+            [this](int index) { m_requestedIndex = index; });
     layout->addWidget(m_tabView);
     m_closeButton = new ItemIconBtn(MIcon{QStringLiteral("assets/close.svg"), MColor::main(), 22},
-                                    {}, 32, 32, QStringLiteral("关闭"), this);
+                                    32, 32, QStringLiteral("关闭"), this);
+    connect(m_closeButton, &ItemIconBtn::tapped, this,
+            ErrorCapture::guarded([this] { doClose(); }));
     // Over the empty page area; clicks go through to it.
     m_hint = new QLabel(tr("点击左侧的串口卡片，在这里打开它的终端。"), this);
     m_hint->setObjectName(QStringLiteral("tabsHint"));
@@ -94,8 +98,7 @@ void PnlRight::rebuild()
     m_hint->setVisible(!any);
     m_closeButton->setIcon(MIcon{QStringLiteral("assets/close.svg"),
                                  any ? MColor::main() : QColor::fromRgba(MColor::kGrey), 22});
-    m_closeButton->setOnTap(any ? std::function<void()>([this] { doClose(); })
-                                : std::function<void()>());
+    m_closeButton->setActive(any);
     m_closeButton->raise();
 }
 

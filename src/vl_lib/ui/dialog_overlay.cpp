@@ -50,12 +50,11 @@ DialogOverlay::DialogOverlay(QWidget *window, const QString &title, QWidget *bod
         row->setSpacing(4);
         row->addStretch(1);
         for (const WHBtn &descriptor : buttons) {
-            auto *button = ItemButton::text(
-                [this, descriptor] {
-                    if (!m_closing && onButton)
-                        onButton(descriptor);
-                },
-                descriptor.label, m_box);
+            auto *button = ItemButton::text(descriptor.label, m_box);
+            connect(button, &ItemButton::clicked, this, ErrorCapture::guarded([this, descriptor] {
+                        if (!m_closing && onButton)
+                            onButton(descriptor);
+                    }));
             button->setObjectName(QStringLiteral("dialogButton_") + descriptor.key);
             m_buttons.append(button);
             row->addWidget(button);

@@ -1,6 +1,5 @@
 #include "vl_lib/ui/item_button.h"
 
-#include "vl_lib/error_capture.h"
 #include "vl_lib/ui/m_styles.h"
 
 #include <QPainter>
@@ -15,49 +14,41 @@ constexpr int kMinHeight = 32;
 constexpr qreal kRadius = 4;
 } // namespace
 
-ItemButton::ItemButton(std::function<void()> onPress, const QString &label,
-                       const ItemButtonOptions &options, QWidget *parent)
-    : QAbstractButton(parent), m_onPress(std::move(onPress)), m_options(options)
+ItemButton::ItemButton(const QString &label, const ItemButtonOptions &options, QWidget *parent)
+    : QAbstractButton(parent), m_options(options)
 {
     setText(label);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, ErrorCapture::guarded([this](bool) {
-                // A copy: the callback may rebuild the screen and delete this button.
-                if (auto press = m_onPress)
-                    press();
-            }));
 }
 
-ItemButton *ItemButton::text(std::function<void()> onPress, const QString &label, QWidget *parent)
+ItemButton *ItemButton::text(const QString &label, QWidget *parent)
 {
-    return new ItemButton(std::move(onPress), label, {}, parent);
+    return new ItemButton(label, {}, parent);
 }
 
-ItemButton *ItemButton::outline(std::function<void()> onPress, const QString &label,
-                                MColorType type, QWidget *parent)
+ItemButton *ItemButton::outline(const QString &label, MColorType type, QWidget *parent)
 {
     ItemButtonOptions options;
     options.outline = true;
     options.type = type;
-    return new ItemButton(std::move(onPress), label, options, parent);
+    return new ItemButton(label, options, parent);
 }
 
-ItemButton *ItemButton::elevation(std::function<void()> onPress, const QString &label,
-                                  QWidget *parent)
+ItemButton *ItemButton::elevation(const QString &label, QWidget *parent)
 {
     ItemButtonOptions options;
     options.elevation = true;
-    return new ItemButton(std::move(onPress), label, options, parent);
+    return new ItemButton(label, options, parent);
 }
 
-ItemButton *ItemButton::roundIcon(const MIcon &icon, std::function<void()> onPress, QWidget *parent)
+ItemButton *ItemButton::roundIcon(const MIcon &icon, QWidget *parent)
 {
     ItemButtonOptions options;
     options.icon = icon;
     options.roundIcon = true;
-    return new ItemButton(std::move(onPress), QString(), options, parent);
+    return new ItemButton(QString(), options, parent);
 }
 
 ItemButton::Kind ItemButton::kind() const

@@ -5,8 +5,6 @@
 
 #include <QAbstractButton>
 
-#include <functional>
-
 // Named options of ItemButton: set the ones that differ on a default object.
 struct ItemButtonOptions {
     bool elevation = false;
@@ -18,23 +16,20 @@ struct ItemButtonOptions {
 };
 
 // A push button in four kinds (round icon, raised, outlined, plain text), coloured by
-// MColor::type(type). It never takes keyboard focus, so typing stays in the fields.
+// MColor::type(type). It never takes keyboard focus, so typing stays in the fields. A
+// press is reported by QAbstractButton::clicked; a receiver may delete the button.
 class ItemButton : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Kind { roundIcon, elevation, outline, text };
 
-    ItemButton(std::function<void()> onPress, const QString &label,
-               const ItemButtonOptions &options = {}, QWidget *parent = nullptr);
+    explicit ItemButton(const QString &label, const ItemButtonOptions &options = {},
+                        QWidget *parent = nullptr);
 
-    static ItemButton *text(std::function<void()> onPress, const QString &label,
-                            QWidget *parent = nullptr);
-    static ItemButton *outline(std::function<void()> onPress, const QString &label, MColorType type,
-                               QWidget *parent = nullptr);
-    static ItemButton *elevation(std::function<void()> onPress, const QString &label,
-                                 QWidget *parent = nullptr);
-    static ItemButton *roundIcon(const MIcon &icon, std::function<void()> onPress,
-                                 QWidget *parent = nullptr);
+    static ItemButton *text(const QString &label, QWidget *parent = nullptr);
+    static ItemButton *outline(const QString &label, MColorType type, QWidget *parent = nullptr);
+    static ItemButton *elevation(const QString &label, QWidget *parent = nullptr);
+    static ItemButton *roundIcon(const MIcon &icon, QWidget *parent = nullptr);
 
     Kind kind() const;
     // The label (QAbstractButton::text, hidden by the factory of that name).
@@ -44,7 +39,6 @@ public:
     QColor iconColor() const;
     const ItemButtonOptions &options() const { return m_options; }
 
-    void setOnPress(std::function<void()> onPress) { m_onPress = std::move(onPress); }
     void setIcon(const MIcon &icon);
 
     QSize sizeHint() const override;
@@ -59,7 +53,6 @@ private:
     QSize contentSize() const;
     QFont labelFont() const;
 
-    std::function<void()> m_onPress;
     ItemButtonOptions m_options;
     bool m_hovered = false;
 };

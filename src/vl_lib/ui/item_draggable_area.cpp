@@ -1,15 +1,12 @@
 #include "vl_lib/ui/item_draggable_area.h"
 
-#include "vl_lib/error_capture.h"
-
 #include <QApplication>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWindow>
 
-ItemDraggableArea::ItemDraggableArea(QWidget *child, std::function<void(bool)> onMaximized,
-                                     QWidget *parent)
-    : QWidget(parent), m_child(child), m_onMaximized(std::move(onMaximized))
+ItemDraggableArea::ItemDraggableArea(QWidget *child, QWidget *parent)
+    : QWidget(parent), m_child(child)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -76,6 +73,5 @@ void ItemDraggableArea::toggleMaximized()
         win->showNormal();
     else
         win->showMaximized();
-    if (m_onMaximized)
-        ErrorCapture::run([&] { m_onMaximized(!maximized); });
+    emit maximizedChanged(!maximized);
 }

@@ -3,22 +3,22 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 // Makes a frameless window movable by its title area. Clicks reach the controls inside;
 // a drag that starts on the area itself moves the window through the window system; a
 // double click toggles maximised / restored and reports the new state.
 class ItemDraggableArea : public QWidget {
     Q_OBJECT
 public:
-    ItemDraggableArea(QWidget *child, std::function<void(bool)> onMaximized,
-                      QWidget *parent = nullptr);
+    explicit ItemDraggableArea(QWidget *child, QWidget *parent = nullptr);
 
     QWidget *child() const { return m_child; }
 
     // The double-click action: asks the window whether it is maximised, restores or
-    // maximises it and calls the callback with the new state.
+    // maximises it and reports the new state.
     void toggleMaximized();
+
+signals:
+    void maximizedChanged(bool maximized);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -28,7 +28,6 @@ protected:
 
 private:
     QWidget *m_child = nullptr;
-    std::function<void(bool)> m_onMaximized;
     bool m_pressed = false;
     bool m_manualMove = false; // the window system cannot move it: follow the pointer
     QPointF m_pressGlobal;

@@ -58,12 +58,11 @@ private:
 
 } // namespace
 
-ItemDropdownButton::ItemDropdownButton(const QStringList &items,
-                                       std::function<void(const QString &)> onChanged,
-                                       const QString &selected, int rowHeight,
-                                       const ItemDropdownOptions &options, QWidget *parent)
-    : QWidget(parent), m_items(items), m_onChanged(std::move(onChanged)), m_selected(selected),
-      m_rowHeight(qMax(1, rowHeight)), m_options(options)
+ItemDropdownButton::ItemDropdownButton(const QStringList &items, const QString &selected,
+                                       int rowHeight, const ItemDropdownOptions &options,
+                                       QWidget *parent)
+    : QWidget(parent), m_items(items), m_selected(selected), m_rowHeight(qMax(1, rowHeight)),
+      m_options(options)
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
@@ -78,11 +77,6 @@ void ItemDropdownButton::setItems(const QStringList &items, const QString &selec
     if (isPopupVisible())
         buildPopup();
     update();
-}
-
-void ItemDropdownButton::setOnChanged(std::function<void(const QString &)> onChanged)
-{
-    m_onChanged = std::move(onChanged);
 }
 
 int ItemDropdownButton::selectedIndex() const
@@ -215,13 +209,8 @@ void ItemDropdownButton::choose(const QString &text)
     hidePopup();
     m_selected = text;
     update();
-    // Reported from the event loop, after the list's click has been handled, so that the
-    // callback may rebuild (and delete) this control and its popup.
+    // Reported from the event loop, after the list's click has been handled, so that a
+    // receiver may rebuild (and delete) this control and its popup.
     QMetaObject::invokeMethod(
-        this,
-        [this, text] {
-            if (m_onChanged)
-                ErrorCapture::run([&] { m_onChanged(text); });
-        },
-        Qt::QueuedConnection);
+        this, [this, text] { emit chosen(text); }, Qt::QueuedConnection);
 }

@@ -5,8 +5,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
-
 class QFrame;
 class QListWidget;
 
@@ -22,19 +20,17 @@ struct ItemDropdownOptions {
 // scrolling beyond) with 1 px dividers between them, the selected row highlighted.
 // When the items do not contain the selected text, nothing is selected and the closed
 // list is empty; with no items at all the selected text is shown as it is. Choosing an
-// item reports it from the event loop, so the callback may rebuild this control.
+// item reports it (chosen) from the event loop, so a receiver may rebuild this control.
 class ItemDropdownButton : public QWidget {
     Q_OBJECT
 public:
-    ItemDropdownButton(const QStringList &items, std::function<void(const QString &)> onChanged,
-                       const QString &selected, int rowHeight,
+    ItemDropdownButton(const QStringList &items, const QString &selected, int rowHeight,
                        const ItemDropdownOptions &options = {}, QWidget *parent = nullptr);
 
     static constexpr int kMaxRows = 10;
 
     // For a rebuild: new items and selected text.
     void setItems(const QStringList &items, const QString &selected);
-    void setOnChanged(std::function<void(const QString &)> onChanged);
 
     const QStringList &items() const { return m_items; }
     QString selected() const { return m_selected; }
@@ -55,6 +51,10 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // The user chose an item (also the one already selected).
+    void chosen(const QString &text);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -64,7 +64,6 @@ private:
     void choose(const QString &text);
 
     QStringList m_items;
-    std::function<void(const QString &)> m_onChanged;
     QString m_selected;
     int m_rowHeight;
     int m_lastWidth = 0;

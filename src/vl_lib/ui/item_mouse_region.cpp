@@ -1,13 +1,11 @@
 #include "vl_lib/ui/item_mouse_region.h"
 
-#include "vl_lib/error_capture.h"
-
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-ItemMouseRegion::ItemMouseRegion(QWidget *child, std::function<void()> onTap,
-                                 const ItemMouseRegionOptions &options, QWidget *parent)
-    : QWidget(parent), m_child(child), m_onTap(std::move(onTap))
+ItemMouseRegion::ItemMouseRegion(QWidget *child, const ItemMouseRegionOptions &options,
+                                 QWidget *parent)
+    : QWidget(parent), m_child(child)
 {
     setMouseTracking(true);
     // Paint nothing of its own, but still receive clicks on transparent parts.
@@ -28,8 +26,8 @@ void ItemMouseRegion::setOptions(const ItemMouseRegionOptions &options)
 
 bool ItemMouseRegion::wants(Qt::MouseButton button) const
 {
-    return (button == Qt::LeftButton && m_onTap) ||
-           (button == Qt::RightButton && m_options.onSecondaryTap);
+    return (button == Qt::LeftButton && m_options.tap) ||
+           (button == Qt::RightButton && m_options.secondaryTap);
 }
 
 void ItemMouseRegion::mousePressEvent(QMouseEvent *event)
@@ -53,34 +51,27 @@ void ItemMouseRegion::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     if (!rect().contains(event->position().toPoint()))
         return;
-    // Copies: the callback may rebuild the screen and delete this region.
-    const TapDetails details{event->position(), event->globalPosition()};
+    // Last: a receiver may rebuild the screen and delete this region.
     if (pressed == Qt::LeftButton)
-        ErrorCapture::run([tap = m_onTap] { tap(); });
+        emit tapped();
     else
-        ErrorCapture::run([tap = m_options.onSecondaryTap, details] { tap(details); });
+        emit secondaryTapped(TapDetails{event->position(), event->globalPosition()});
 }
 
 void ItemMouseRegion::mouseMoveEvent(QMouseEvent *event)
 {
-    reportEnter(true);
+    emit hovered(true);
     QWidget::mouseMoveEvent(event);
 }
 
 void ItemMouseRegion::enterEvent(QEnterEvent *event)
 {
-    reportEnter(true);
+    emit hovered(true);
     QWidget::enterEvent(event);
 }
 
 void ItemMouseRegion::leaveEvent(QEvent *event)
 {
-    reportEnter(false);
+    emit hovered(false);
     QWidget::leaveEvent(event);
-}
-
-void ItemMouseRegion::reportEnter(bool inside)
-{
-    if (m_options.onEnter)
-        ErrorCapture::run([enter = m_options.onEnter, inside] { enter(inside); });
 }

@@ -3,8 +3,6 @@
 #include <QPointF>
 #include <QWidget>
 
-#include <functional>
-
 // Where a secondary (right) click was released.
 struct TapDetails {
     QPointF localPosition;  // in the region's coordinates
@@ -13,23 +11,32 @@ struct TapDetails {
 
 struct ItemMouseRegionOptions {
     Qt::CursorShape cursor = Qt::PointingHandCursor;
-    std::function<void(bool)> onEnter;                      // true on each move, false on leave
-    std::function<void(const TapDetails &)> onSecondaryTap; // on release of a right click
+    bool tap = true;           // takes primary clicks and reports them as tapped()
+    bool secondaryTap = false; // takes right clicks and reports them as secondaryTapped()
 };
 
 // A click, hover and right-click area round a child. It takes clicks on its whole area;
-// controls inside that handle their own clicks keep them. Without a tap callback a
-// primary click passes on to the widgets below.
+// controls inside that handle their own clicks keep them. Clicks of a kind it does not
+// take pass on to the widgets below. A receiver of tapped() or secondaryTapped() may
+// delete the region.
 class ItemMouseRegion : public QWidget {
     Q_OBJECT
 public:
-    ItemMouseRegion(QWidget *child, std::function<void()> onTap,
-                    const ItemMouseRegionOptions &options = {}, QWidget *parent = nullptr);
+    explicit ItemMouseRegion(QWidget *child, const ItemMouseRegionOptions &options = {},
+                             QWidget *parent = nullptr);
 
     QWidget *child() const { return m_child; }
-    void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
-    bool hasTap() const { return bool(m_onTap); }
+    void setTapEnabled(bool on) { m_options.tap = on; }
+    bool tapEnabled() const { return m_options.tap; }
     void setOptions(const ItemMouseRegionOptions &options);
+
+signals:
+    // A primary click released over the region.
+    void tapped();
+    // True on every pointer movement over the region, false when the pointer leaves.
+    void hovered(bool inside);
+    // A secondary click released over the region.
+    void secondaryTapped(const TapDetails &details);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -40,10 +47,8 @@ protected:
 
 private:
     bool wants(Qt::MouseButton button) const;
-    void reportEnter(bool inside);
 
     QWidget *m_child = nullptr;
-    std::function<void()> m_onTap;
     ItemMouseRegionOptions m_options;
     Qt::MouseButton m_pressed = Qt::NoButton;
 };

@@ -4,7 +4,6 @@
 #include <QLabel>
 
 ItemRowDropdown::ItemRowDropdown(const QStringList &items, const QString &label, int labelWidth,
-                                 std::function<void(const QString &)> onChanged,
                                  const QString &selected, int height, QWidget *parent)
     : QWidget(parent)
 {
@@ -14,7 +13,8 @@ ItemRowDropdown::ItemRowDropdown(const QStringList &items, const QString &label,
     m_label = new QLabel(label, this);
     MStyles::textStylePrimary().applyTo(m_label);
     m_label->setFixedWidth(labelWidth);
-    m_dropdown = new ItemDropdownButton(items, std::move(onChanged), selected, height, {}, this);
+    m_dropdown = new ItemDropdownButton(items, selected, height, {}, this);
+    connect(m_dropdown, &ItemDropdownButton::chosen, this, &ItemRowDropdown::chosen);
     layout->addWidget(m_label);
     layout->addWidget(m_dropdown, 1);
     setFixedHeight(height);

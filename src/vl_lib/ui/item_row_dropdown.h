@@ -11,11 +11,14 @@ class ItemRowDropdown : public QWidget {
     Q_OBJECT
 public:
     ItemRowDropdown(const QStringList &items, const QString &label, int labelWidth,
-                    std::function<void(const QString &)> onChanged, const QString &selected,
-                    int height = 36, QWidget *parent = nullptr);
+                    const QString &selected, int height = 36, QWidget *parent = nullptr);
 
     ItemDropdownButton *dropdown() const { return m_dropdown; }
     QLabel *label() const { return m_label; }
+
+signals:
+    // The drop-down list's chosen(), passed on.
+    void chosen(const QString &text);
 
 private:
     QLabel *m_label;

@@ -1,15 +1,12 @@
 #include "vl_lib/ui/item_tab_view.h"
 
-#include "vl_lib/error_capture.h"
 #include "vl_lib/ui/m_styles.h"
 
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
-ItemTabView::ItemTabView(std::function<void(int)> onChanged, int requestedIndex,
-                         const QStringList &titles, const QList<QWidget *> &pages, QWidget *parent)
-    : QWidget(parent), m_onChanged(std::move(onChanged))
+ItemTabView::ItemTabView(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -31,7 +28,6 @@ ItemTabView::ItemTabView(std::function<void(int)> onChanged, int requestedIndex,
     layout->addWidget(m_bar, 0, Qt::AlignLeft);
     layout->addWidget(m_stack, 1);
     connect(m_bar, &QTabBar::currentChanged, this, &ItemTabView::onBarChanged);
-    setTabs(titles, pages, requestedIndex);
 }
 
 int ItemTabView::count() const
@@ -102,6 +98,5 @@ void ItemTabView::onBarChanged(int index)
         m_stack->setCurrentIndex(index);
     if (m_rebuilding || index < 0)
         return;
-    if (m_onChanged)
-        ErrorCapture::run([&] { m_onChanged(index); });
+    emit currentChanged(index);
 }

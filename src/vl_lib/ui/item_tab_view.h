@@ -4,18 +4,17 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
-
 class QStackedWidget;
 class QTabBar;
 
-// A scrollable tab strip over a page area. The caller rebuilds it with setTabs(titles,
-// pages, requestedIndex):
+// A scrollable tab strip over a page area. The caller connects currentChanged and then
+// builds and rebuilds it with setTabs(titles, pages, requestedIndex):
 // - when the number of titles differs from the current number of tabs, the selection
 //   starts again at the first tab;
 // - the requested index is applied only when it lies within the tabs and differs from
 //   the index applied last (none at first); a tab the user picks does not count;
-// - every change of the selection, by the user or by a request, is reported.
+// - every change of the selection, by the user or by a request, is reported
+//   (currentChanged).
 // Pages stay owned by the caller: they are children of the page area while shown and
 // are only taken out of it (not deleted) when they are no longer among the pages; pages
 // still shown when the view is destroyed go with it. A new set of tabs that moves the
@@ -23,8 +22,7 @@ class QTabBar;
 class ItemTabView : public QWidget {
     Q_OBJECT
 public:
-    ItemTabView(std::function<void(int)> onChanged, int requestedIndex, const QStringList &titles,
-                const QList<QWidget *> &pages, QWidget *parent = nullptr);
+    explicit ItemTabView(QWidget *parent = nullptr);
 
     void setTabs(const QStringList &titles, const QList<QWidget *> &pages, int requestedIndex);
 
@@ -34,10 +32,12 @@ public:
     QTabBar *tabBar() const { return m_bar; }
     QWidget *currentPage() const;
 
+signals:
+    void currentChanged(int index);
+
 private:
     void onBarChanged(int index);
 
-    std::function<void(int)> m_onChanged;
     QTabBar *m_bar;
     QStackedWidget *m_stack;
     QList<QWidget *> m_pages;

@@ -12,6 +12,8 @@
 
 namespace {
 
+int pendingDialogs = 0;
+
 QLabel *messageLabel(const QString &message)
 {
     auto *label = new QLabel(message);
@@ -27,6 +29,11 @@ QLabel *messageLabel(const QString &message)
 bool ShowDialog::isOnScreen(const QWidget *view)
 {
     return view && view->isVisible();
+}
+
+int ShowDialog::pendingCount()
+{
+    return pendingDialogs;
 }
 
 void ShowDialog::alert(QWidget *requester, const QString &message, std::function<void()> done)
@@ -48,7 +55,7 @@ void ShowDialog::confirm(QWidget *requester, const QString &message,
              if (!key)
                  done(std::nullopt);
              else
-                 done(*key == WHBtn::ok().key);
+                 done(*key == WHBtn::kOk);
          });
 }
 
@@ -71,7 +78,9 @@ void ShowDialog::open(QWidget *requester, const QString &title, QWidget *body,
         if (asker && done)
             ErrorCapture::run([&] { done(key); });
     };
+    ++pendingDialogs;
     QTimer::singleShot(kDelayMs, QCoreApplication::instance(), [=]() mutable {
+        --pendingDialogs;
         if (!isOnScreen(asker)) {
             report(std::nullopt);
             delete ownedBody.data();
@@ -83,7 +92,7 @@ void ShowDialog::open(QWidget *requester, const QString &title, QWidget *body,
             report(isOnScreen(asker) ? key : std::nullopt);
         };
         overlay->onButton = [dialog, checked, asker](const WHBtn &button) {
-            if (button.key.toLower() == WHBtn::ok().key && checked) {
+            if (button.key.toLower() == WHBtn::kOk && checked) {
                 const std::optional<QString> refusal = checked->runCheck();
                 if (!dialog || dialog->isClosing())
                     return;

@@ -38,6 +38,8 @@ public:
 
     // Whether a view is on screen: alive and shown with all its ancestors.
     static bool isOnScreen(const QWidget *view);
+    // Dialogs asked for that are still in their wait: neither shown nor skipped yet.
+    static int pendingCount();
 
 private:
     static void open(QWidget *requester, const QString &title, QWidget *body,

@@ -2,15 +2,20 @@
 
 WHBtn WHBtn::ok()
 {
-    return {QStringLiteral("ok"), QStringLiteral("确定")};
+    return {kOk, QStringLiteral("确定")};
 }
 
 WHBtn WHBtn::cancel()
 {
-    return {QStringLiteral("cancel"), QStringLiteral("取消")};
+    return {kCancel, QStringLiteral("取消")};
 }
 
 WHBtn WHBtn::close()
 {
-    return {QStringLiteral("close"), QStringLiteral("关闭")};
+    return {kClose, QStringLiteral("关闭")};
+}
+
+WHBtn WHBtn::del()
+{
+    return {kDelete, QStringLiteral("删除")};
 }
