@@ -213,7 +213,7 @@ void TestPlotSeriesModel::reductionKeepsPeaks()
     }
     const PlotDecimator::Result r =
         PlotDecimator::reduce(series, 0, series.size(), PlotDecimator::X::time, 0, 100, 200);
-    QVERIFY(r.points.size() <= 4 * 200 + 8);
+    QVERIFY(r.points.size() <= 2 * 200 + 2);
     QCOMPARE(r.high, 50.0);
     QCOMPARE(r.low, -20.0);
     const auto hasPoint = [&](double x, double y) {

@@ -257,7 +257,9 @@ void ItemPlotView::drawAxes(QPainter &painter, const QRectF &area, const Scale &
         painter.setPen(MColor::fontNormal());
         const QString label = xLabel(x, xStep);
         const qreal w = metrics.horizontalAdvance(label);
-        painter.drawText(QRectF(px - w / 2 - 2, area.bottom() + 3, w + 4, metrics.height()),
+        // Labels at the ends stay inside the picture.
+        const qreal left = std::clamp(px - w / 2 - 2, 0.0, std::max(0.0, width() - w - 4));
+        painter.drawText(QRectF(left, area.bottom() + 3, w + 4, metrics.height()),
                          Qt::AlignCenter, label);
     }
     painter.setPen(MColor::bordMain());

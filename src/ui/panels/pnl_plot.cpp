@@ -141,6 +141,11 @@ void PnlPlot::rebuild()
     m_toggle->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/plot.svg"), isOn()));
     m_pause->setIcon(mainIcon(m_paused ? "assets/play.svg" : "assets/pause.svg"));
     m_pause->setToolTipMsg(m_paused ? tr("继续") : tr("暂停"));
+    showCount();
+}
+
+void PnlPlot::showCount()
+{
     const qint64 rows = m_feed.model().rowCount();
     m_count->setText(m_paused ? tr("已暂停，已收 %1 行").arg(rows) : tr("%1 行").arg(rows));
 }
@@ -214,7 +219,7 @@ void PnlPlot::refresh()
     m_refresh.stop();
     m_sinceRefresh.restart();
     ++m_refreshCount;
-    rebuild();
+    showCount();
     if (!m_paused)
         m_view->update();
 }

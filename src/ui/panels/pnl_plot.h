@@ -74,6 +74,7 @@ private:
     void onChanged();
     void refresh();
     void rebuild();
+    void showCount();
     void writeFile(const QString &path, const QByteArray &bytes);
 
     std::shared_ptr<Com> m_com;
