@@ -34,9 +34,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
-#include <sys/resource.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <thread>
 #include <time.h>
 
 namespace {
@@ -94,10 +94,10 @@ public:
                     char line[160];
                     const int len = std::snprintf(
                         line, sizeof line,
-                        "a=%.3f,b=%.3f,c=%.3f,d=%d,e=%.2f,f=%.4f,g=%d,h=%.1f\r\n",
-                        std::sin(t), std::cos(t * 3), std::sin(t * 0.5) * 100,
-                        (n / 500) % 2 ? 1 : -1, t - std::floor(t), std::sin(t * 7) * 0.01,
-                        int(n % 1000), 20 + std::sin(t * 0.1));
+                        "a=%.3f,b=%.3f,c=%.3f,d=%d,e=%.2f,f=%.4f,g=%d,h=%.1f\r\n", std::sin(t),
+                        std::cos(t * 3), std::sin(t * 0.5) * 100, (n / 500) % 2 ? 1 : -1,
+                        t - std::floor(t), std::sin(t * 7) * 0.01, int(n % 1000),
+                        20 + std::sin(t * 0.1));
                     burst.append(line, len);
                 }
                 m_ports.writePeer(0, burst, 1000);
@@ -129,8 +129,8 @@ public:
         QInputDevice::primaryKeyboard();
         m_thread = std::thread([this] {
             while (!m_stop) {
-                auto *key = new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
-                                          QStringLiteral("a"));
+                auto *key =
+                    new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
                 key->setTimestamp(quint64(Clock::now().time_since_epoch().count()));
                 QCoreApplication::postEvent(m_box, key);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -156,7 +156,8 @@ protected:
         const auto *key = static_cast<QKeyEvent *>(event);
         const auto posted = Clock::time_point(Clock::duration(key->timestamp()));
         if (m_recording)
-            latency.append(std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
+            latency.append(
+                std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
         return true;
     }
 
@@ -308,12 +309,13 @@ int main(int argc, char *argv[])
                 static_cast<long long>(without.keys));
     std::printf("  with the plot:    CPU %.2f %% of a core; input latency median %.3f p99 %.3f "
                 "ms (%lld keys)\n",
-                with.cpuPercent, with.inputMedian, with.inputP99, static_cast<long long>(with.keys));
+                with.cpuPercent, with.inputMedian, with.inputP99,
+                static_cast<long long>(with.keys));
     std::printf("  plot's share: %.2f %% of a core; %lld rows before, %lld rows, %d series; "
                 "%.1f refreshes/s, %.1f pictures/s\n",
                 with.cpuPercent - without.cpuPercent, static_cast<long long>(rows0),
-                static_cast<long long>(model.rowCount()), model.seriesCount(),
-                refreshes / plotted, paints / plotted);
+                static_cast<long long>(model.rowCount()), model.seriesCount(), refreshes / plotted,
+                paints / plotted);
     std::printf("  one picture: wall median %.2f p99 %.2f ms, CPU median %.2f p99 %.2f ms\n",
                 percentile(paintTimer.wallMs, 0.5), percentile(paintTimer.wallMs, 0.99),
                 percentile(paintTimer.cpuMs, 0.5), percentile(paintTimer.cpuMs, 0.99));
@@ -338,9 +340,10 @@ int main(int argc, char *argv[])
             const long rss = benchRssKb();
             if (minute == 1)
                 first = rss;
-            std::printf("  minute %2d: resident %.1f MB, %lld rows, %lld samples kept in series 1\n",
-                        minute, rss / 1024.0, static_cast<long long>(model.rowCount()),
-                        static_cast<long long>(model.series(0).size()));
+            std::printf(
+                "  minute %2d: resident %.1f MB, %lld rows, %lld samples kept in series 1\n",
+                minute, rss / 1024.0, static_cast<long long>(model.rowCount()),
+                static_cast<long long>(model.series(0).size()));
             std::fflush(stdout);
         }
         const long last = benchRssKb();

@@ -165,8 +165,8 @@ void TestPlotFeed::entryHandsFramesAndScriptValuesOn()
     Com com(QStringLiteral("/dev/ttyNone"));
     com.autoReplyList = std::make_shared<AutoReplyList>(
         QStringLiteral("l"),
-        QList<std::shared_ptr<AutoReply>>{scriptRule(
-            "function parse(frame, state) { return {plot: {len: frame.length}}; }")});
+        QList<std::shared_ptr<AutoReply>>{
+            scriptRule("function parse(frame, state) { return {plot: {len: frame.length}}; }")});
     com.autoReplyEnable = true;
     PlotFeed feed;
     feed.setCollecting(true);

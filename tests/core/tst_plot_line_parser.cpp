@@ -56,11 +56,14 @@ void TestPlotLineParser::parse_data()
     QTest::newRow("brackets and bars") << QByteArray("[1, 2] |3|") << "1=1 2=2 3=3";
     QTest::newRow("empty fields") << QByteArray("1,,2,") << "1=1 2=2";
     QTest::newRow("line end kept") << QByteArray("4,5\r") << "1=4 2=5";
-    QTest::newRow("full-width comma") << QByteArray("1\xef\xbc\x8c" "2") << "1=1 2=2";
+    QTest::newRow("full-width comma") << QByteArray("1\xef\xbc\x8c"
+                                                    "2")
+                                      << "1=1 2=2";
 
     // Signs.
     QTest::newRow("signs") << QByteArray("1.5 2 -3e2") << "1=1.5 2=2 3=-300";
-    QTest::newRow("plus and fractions") << QByteArray("+2 -.5 +.25 .75") << "1=2 2=-0.5 3=0.25 4=0.75";
+    QTest::newRow("plus and fractions")
+        << QByteArray("+2 -.5 +.25 .75") << "1=2 2=-0.5 3=0.25 4=0.75";
     QTest::newRow("minus after a digit is no sign") << QByteArray("1-2") << "1=1 2=2";
     QTest::newRow("dates") << QByteArray("2024-03-07") << "1=2024 2=3 3=7";
     QTest::newRow("negative after comma") << QByteArray("1,-2") << "1=1 2=-2";
@@ -93,25 +96,33 @@ void TestPlotLineParser::parse_data()
     QTest::newRow("words only") << QByteArray("hello world: ok") << "";
     QTest::newRow("digits inside words") << QByteArray("ch2 abc123 x1F") << "";
     QTest::newRow("hexadecimal literal") << QByteArray("0x1F 0XFF 7") << "1=7";
-    QTest::newRow("versions and addresses") << QByteArray("v1.2.3 192.168.1.1 1.2.3 9")
-                                            << "1=9";
+    QTest::newRow("versions and addresses") << QByteArray("v1.2.3 192.168.1.1 1.2.3 9") << "1=9";
     QTest::newRow("nan and inf are words") << QByteArray("nan inf -inf NaN") << "";
     QTest::newRow("binary data") << QByteArray("\x01\x02 5 6", 7) << "";
-    QTest::newRow("zero byte") << QByteArray("5\0" "6", 3) << "";
+    QTest::newRow("zero byte") << QByteArray("5\0"
+                                             "6",
+                                             3)
+                               << "";
     QTest::newRow("delete byte") << QByteArray("5\x7f") << "";
-    QTest::newRow("escape without bracket") << QByteArray("\x1b" "5") << "";
-    QTest::newRow("latin-1 bytes are text") << QByteArray("T=21\xb0" "C") << "T=21";
+    QTest::newRow("escape without bracket") << QByteArray("\x1b"
+                                                          "5")
+                                            << "";
+    QTest::newRow("latin-1 bytes are text") << QByteArray("T=21\xb0"
+                                                          "C")
+                                            << "T=21";
 
     // Very long lines.
     QTest::newRow("long name is no name")
-        << QByteArray(PlotLineParser::maxNameLength + 1, 'a') + "=5" << "1=5";
+        << QByteArray(PlotLineParser::maxNameLength + 1, 'a') + "=5"
+        << "1=5";
     QTest::newRow("longest name") << QByteArray(PlotLineParser::maxNameLength, 'a') + "=5"
                                   << QString(PlotLineParser::maxNameLength, u'a') + "=5";
     QTest::newRow("100k letters") << QByteArray(100000, 'a') << "";
     QTest::newRow("100k digits") << QByteArray(100000, '7') << "";
-    QTest::newRow("name, 100k spaces, value")
-        << "t=" + QByteArray(100000, ' ') + "5" << "t=5";
-    QTest::newRow("number after 100k junk") << QByteArray(100000, '#') + "42" << "1=42";
+    QTest::newRow("name, 100k spaces, value") << "t=" + QByteArray(100000, ' ') + "5"
+                                              << "t=5";
+    QTest::newRow("number after 100k junk") << QByteArray(100000, '#') + "42"
+                                            << "1=42";
 }
 
 void TestPlotLineParser::parse()

@@ -129,12 +129,12 @@ void TestPlotSeriesModel::windows_data()
     // Rows 1..100 at 0.1 s apart from t = 1000; series "even" has the even rows.
     QTest::newRow("last 2 s") << int(PlotWindow::Kind::seconds) << 2.0 << qsizetype(39)
                               << qsizetype(50);
-    QTest::newRow("longer than the history") << int(PlotWindow::Kind::seconds) << 600.0
-                                             << qsizetype(0) << qsizetype(50);
+    QTest::newRow("longer than the history")
+        << int(PlotWindow::Kind::seconds) << 600.0 << qsizetype(0) << qsizetype(50);
     QTest::newRow("last 10 rows") << int(PlotWindow::Kind::samples) << 10.0 << qsizetype(45)
                                   << qsizetype(50);
-    QTest::newRow("last 1000 rows") << int(PlotWindow::Kind::samples) << 1000.0 << qsizetype(0)
-                                    << qsizetype(50);
+    QTest::newRow("last 1000 rows")
+        << int(PlotWindow::Kind::samples) << 1000.0 << qsizetype(0) << qsizetype(50);
 }
 
 void TestPlotSeriesModel::windows()
@@ -184,10 +184,10 @@ void TestPlotSeriesModel::csvOfTheWindow()
     model.addRow(row({{"t", -4.5e-7}, {"h", 1e21}}), t0 + 3);
 
     const PlotWindow all{PlotWindow::Kind::samples, 100};
-    QCOMPARE(model.toCsv(all, {0, 1, 2}),
-             QStringLiteral("sample,time,t,h,\"a,b\"\n") + "1," + clock(t0) + ",1,10,\n" + "2," +
-                 clock(t0 + 1) + ",2,,\n" + "3," + clock(t0 + 2) + ",,30,0.1\n" + "4," +
-                 clock(t0 + 3) + ",-4.5e-07,1e+21,\n");
+    QCOMPARE(model.toCsv(all, {0, 1, 2}), QStringLiteral("sample,time,t,h,\"a,b\"\n") + "1," +
+                                              clock(t0) + ",1,10,\n" + "2," + clock(t0 + 1) +
+                                              ",2,,\n" + "3," + clock(t0 + 2) + ",,30,0.1\n" +
+                                              "4," + clock(t0 + 3) + ",-4.5e-07,1e+21,\n");
     QCOMPARE(clock(t0).right(4), QStringLiteral(".125"));
     // Only the chosen series and only the window's rows; rows without their values go.
     QCOMPARE(model.toCsv(PlotWindow{PlotWindow::Kind::seconds, 2.5}, {0}),

@@ -155,7 +155,8 @@ void TestPlotPorts::plotsScriptValuesOfBinaryFrames()
             4, std::nullopt, false, std::nullopt, false, false, false, script)});
     m_com->autoReplyEnable = true;
     turnOn();
-    const QByteArray frames[] = {QByteArray("\xAA\x01\x02\x03", 4), QByteArray("\xAA\x02\x00\x10", 4),
+    const QByteArray frames[] = {QByteArray("\xAA\x01\x02\x03", 4),
+                                 QByteArray("\xAA\x02\x00\x10", 4),
                                  QByteArray("\xAA\x01\x00\x05", 4)};
     for (const QByteArray &frame : frames) {
         send(frame);

@@ -169,8 +169,7 @@ std::pair<double, double> ItemPlotView::xRange() const
     const bool byTime = m_xAxis == XAxis::time;
     double x1 = byTime ? m_model->lastTime() : double(m_model->rowCount());
     double x0 = x1;
-    const bool windowOfSameKind =
-        (m_window.kind == PlotWindow::Kind::seconds) == byTime;
+    const bool windowOfSameKind = (m_window.kind == PlotWindow::Kind::seconds) == byTime;
     if (windowOfSameKind) {
         x0 = byTime ? x1 - m_window.span : x1 - m_window.span + 1;
     } else {
@@ -237,7 +236,8 @@ void ItemPlotView::drawAxes(QPainter &painter, const QRectF &area, const Scale &
         painter.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
         painter.setPen(MColor::fontNormal());
         painter.drawText(QRectF(0, py - metrics.height(), area.left() - 6, 2 * metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, valueText(std::abs(y) < yStep * 1e-9 ? 0 : y));
+                         Qt::AlignRight | Qt::AlignVCenter,
+                         valueText(std::abs(y) < yStep * 1e-9 ? 0 : y));
     }
 
     const int xCount = std::max(2, int(area.width() / 110));
@@ -259,8 +259,8 @@ void ItemPlotView::drawAxes(QPainter &painter, const QRectF &area, const Scale &
         const qreal w = metrics.horizontalAdvance(label);
         // Labels at the ends stay inside the picture.
         const qreal left = std::clamp(px - w / 2 - 2, 0.0, std::max(0.0, width() - w - 4));
-        painter.drawText(QRectF(left, area.bottom() + 3, w + 4, metrics.height()),
-                         Qt::AlignCenter, label);
+        painter.drawText(QRectF(left, area.bottom() + 3, w + 4, metrics.height()), Qt::AlignCenter,
+                         label);
     }
     painter.setPen(MColor::bordMain());
     painter.setBrush(Qt::NoBrush);
@@ -390,7 +390,8 @@ void ItemPlotView::drawHover(QPainter &painter, const QRectF &area, const Scale 
         const HoverValue &v = values.at(k);
         // A marker on the line at the sample's own place.
         const QPointF at(area.left() + (v.x - scale.x0) / (scale.x1 - scale.x0) * area.width(),
-                         area.bottom() - (v.value - scale.y0) / (scale.y1 - scale.y0) * area.height());
+                         area.bottom() -
+                             (v.value - scale.y0) / (scale.y1 - scale.y0) * area.height());
         painter.setPen(Qt::white);
         painter.setBrush(seriesColor(shown.at(k)));
         painter.drawEllipse(at, 3.5, 3.5);
@@ -445,4 +446,3 @@ void ItemPlotView::mousePressEvent(QMouseEvent *event)
     setSeriesHidden(name, hidden);
     emit seriesToggled(name, hidden);
 }
-

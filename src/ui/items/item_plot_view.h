@@ -12,8 +12,8 @@ class PlotSeriesModel;
 
 // Draws the series of a plot model as lines over a time or row-number axis, for the
 // model's window, with the y axis fitted to what is shown. Dense series are reduced to
-// the samples each pixel column needs (first, lowest, highest, last), so a picture costs
-// about the same whatever the window holds.
+// the lowest and highest sample of each pixel column, so drawing costs about the same
+// whatever the window holds.
 //
 // Above the lines a legend names each series with its colour and newest value; a click on
 // an entry hides or shows the series. While the pointer is over the lines, a marker at

@@ -40,8 +40,7 @@ QString withSuffix(const QString &path, const char *suffix)
 
 } // namespace
 
-PnlPlot::PnlPlot(std::shared_ptr<Com> com, QWidget *parent)
-    : QWidget(parent), m_com(std::move(com))
+PnlPlot::PnlPlot(std::shared_ptr<Com> com, QWidget *parent) : QWidget(parent), m_com(std::move(com))
 {
     setObjectName(QStringLiteral("pnlPlot"));
     setMinimumHeight(180);
@@ -54,8 +53,9 @@ PnlPlot::PnlPlot(std::shared_ptr<Com> com, QWidget *parent)
     m_view->setWindow(windowAt(m_windowIndex));
     column->addWidget(m_view, 1);
 
-    m_toggle = new ItemIconBtn(ItemIconBtn::toggleIcon(QStringLiteral("assets/plot.svg"), false),
-                               [this] { toggle(); }, 32, 32, tr("曲线图"), this);
+    m_toggle = new ItemIconBtn(
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/plot.svg"), false), [this] { toggle(); }, 32,
+        32, tr("曲线图"), this);
 
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, ErrorCapture::guarded([this] { refresh(); }));
@@ -63,8 +63,9 @@ PnlPlot::PnlPlot(std::shared_ptr<Com> com, QWidget *parent)
     connect(&m_feed, &PlotFeed::changed, this, [this] { onChanged(); });
     connect(m_com.get(), &Com::frameReceived, this,
             ErrorCapture::guarded([this](const QByteArray &frame) { m_feed.addBytes(frame); }));
-    connect(m_com.get(), &Com::scriptPlotted, this,
-            ErrorCapture::guarded([this](const QVariant &values) { m_feed.addScriptValues(values); }));
+    connect(
+        m_com.get(), &Com::scriptPlotted, this,
+        ErrorCapture::guarded([this](const QVariant &values) { m_feed.addScriptValues(values); }));
     hide();
     rebuild();
 }
@@ -83,8 +84,8 @@ QStringList PnlPlot::windowLabels()
 PlotWindow PnlPlot::windowAt(int index)
 {
     static constexpr PlotWindow windows[] = {
-        {PlotWindow::Kind::seconds, 10},   {PlotWindow::Kind::seconds, 60},
-        {PlotWindow::Kind::seconds, 600},  {PlotWindow::Kind::samples, 1000},
+        {PlotWindow::Kind::seconds, 10},    {PlotWindow::Kind::seconds, 60},
+        {PlotWindow::Kind::seconds, 600},   {PlotWindow::Kind::samples, 1000},
         {PlotWindow::Kind::samples, 10000},
     };
     return windows[std::clamp(index, 0, int(std::size(windows)) - 1)];
@@ -124,13 +125,14 @@ QWidget *PnlPlot::buildBar()
     m_count = barLabel(QString());
     m_count->setObjectName(QStringLiteral("plotCount"));
     row->addWidget(m_count);
-    m_pause = new ItemIconBtn(mainIcon("assets/pause.svg"), [this] { togglePause(); }, 28, 28);
-    m_clear = new ItemIconBtn(mainIcon("assets/app_clean.svg"), [this] { doClear(); }, 28, 28,
-                              tr("清除曲线"));
-    m_csv = new ItemIconBtn(mainIcon("assets/table.svg"), [this] { exportCsv(); }, 28, 28,
-                            tr("导出 CSV"));
-    m_png = new ItemIconBtn(mainIcon("assets/image.svg"), [this] { exportPng(); }, 28, 28,
-                            tr("导出图片"));
+    m_pause = new ItemIconBtn(
+        mainIcon("assets/pause.svg"), [this] { togglePause(); }, 28, 28);
+    m_clear = new ItemIconBtn(
+        mainIcon("assets/app_clean.svg"), [this] { doClear(); }, 28, 28, tr("清除曲线"));
+    m_csv = new ItemIconBtn(
+        mainIcon("assets/table.svg"), [this] { exportCsv(); }, 28, 28, tr("导出 CSV"));
+    m_png = new ItemIconBtn(
+        mainIcon("assets/image.svg"), [this] { exportPng(); }, 28, 28, tr("导出图片"));
     for (ItemIconBtn *button : {m_pause, m_clear, m_csv, m_png})
         row->addWidget(button);
     return bar;
@@ -236,9 +238,8 @@ void PnlPlot::exportCsv()
 {
     // What is shown at the moment of the request is what is written.
     const QByteArray csv = m_view->model()->toCsv(m_view->window(), m_view->shownSeries()).toUtf8();
-    FilePicker::saveFile(this, [this, csv](const QString &path) {
-        writeFile(withSuffix(path, "csv"), csv);
-    });
+    FilePicker::saveFile(
+        this, [this, csv](const QString &path) { writeFile(withSuffix(path, "csv"), csv); });
 }
 
 void PnlPlot::exportPng()
@@ -247,9 +248,8 @@ void PnlPlot::exportPng()
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     m_view->grab().save(&buffer, "PNG");
-    FilePicker::saveFile(this, [this, png](const QString &path) {
-        writeFile(withSuffix(path, "png"), png);
-    });
+    FilePicker::saveFile(
+        this, [this, png](const QString &path) { writeFile(withSuffix(path, "png"), png); });
 }
 
 void PnlPlot::writeFile(const QString &path, const QByteArray &bytes)

@@ -23,6 +23,6 @@ public:
     };
 
     // The samples [begin, end) for an x range [x0, x1] drawn width pixels wide.
-    static Result reduce(const PlotSeries &series, qsizetype begin, qsizetype end, X x,
-                         double x0, double x1, int width);
+    static Result reduce(const PlotSeries &series, qsizetype begin, qsizetype end, X x, double x0,
+                         double x1, int width);
 };

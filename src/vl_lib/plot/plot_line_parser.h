@@ -15,8 +15,7 @@
 // not numbers; a sign right after a digit or a letter is not a sign ("2024-03-07" reads 2024, 3,
 // 7). Terminal colour sequences (ESC [ ... m) are skipped. A line holding any other control
 // character is not text (binary data) and gives nothing, and so does a value that does not fit
-// a double. At most maxValues numbers are read, so a very long line costs no more than its
-// first numbers.
+// a double. At most maxValues numbers are read.
 class PlotLineParser {
 public:
     PlotLineParser() = delete;

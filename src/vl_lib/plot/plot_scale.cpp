@@ -17,9 +17,9 @@ double PlotScale::step(double low, double high, int count)
 
 double PlotScale::timeStep(double span, int count)
 {
-    static constexpr double steps[] = {0.1,  0.2,  0.5,  1,     2,     5,     10,    15,
-                                       30,   60,   120,  300,   600,   900,   1800,  3600,
-                                       7200, 10800, 21600, 43200, 86400};
+    static constexpr double steps[] = {0.1,  0.2,  0.5,  1,     2,     5,     10,
+                                       15,   30,   60,   120,   300,   600,   900,
+                                       1800, 3600, 7200, 10800, 21600, 43200, 86400};
     const double raw = span / std::max(count, 1);
     for (const double s : steps) {
         if (s >= raw)

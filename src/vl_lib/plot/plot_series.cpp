@@ -12,8 +12,7 @@ void PlotSeries::append(const PlotSample &sample)
     if (size() < m_capacity) {
         // Grow in steps, never past the capacity, so a full ring holds no spare room.
         if (m_samples.size() == m_samples.capacity())
-            m_samples.reserve(
-                size_t(std::min(m_capacity, std::max<qsizetype>(256, size() * 2))));
+            m_samples.reserve(size_t(std::min(m_capacity, std::max<qsizetype>(256, size() * 2))));
         m_samples.push_back(sample);
         return;
     }

@@ -37,8 +37,7 @@ public:
     template <typename Visit> void forEach(qsizetype first, qsizetype end, Visit visit) const
     {
         const qsizetype n = size();
-        for (qsizetype k = first, i = (m_head + first) % std::max<qsizetype>(n, 1); k < end;
-             ++k) {
+        for (qsizetype k = first, i = (m_head + first) % std::max<qsizetype>(n, 1); k < end; ++k) {
             visit(m_samples[size_t(i)]);
             if (++i == n)
                 i = 0;

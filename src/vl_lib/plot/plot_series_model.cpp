@@ -71,8 +71,7 @@ void PlotSeriesModel::clear()
     m_ignored = 0;
 }
 
-std::pair<qsizetype, qsizetype> PlotSeriesModel::range(int index,
-                                                       const PlotWindow &window) const
+std::pair<qsizetype, qsizetype> PlotSeriesModel::range(int index, const PlotWindow &window) const
 {
     const PlotSeries &s = series(index);
     if (window.kind == PlotWindow::Kind::samples)
