@@ -1,8 +1,9 @@
 // Live plot figures: 8 series at 1,000 lines a second into an open port on a virtual serial
-// port whose tab is shown, for 20 s without the plot and then 20 s with the plot on screen
-// (default window, 60 s): the process's CPU in % of a core for each (the threads that play the
-// device and the typist are measured on their own and taken out), the plot's share as the
-// difference, and the latency of key presses posted to the send box every 20 ms meanwhile.
+// port whose tab is shown, 20 s without the plot and 20 s with the plot on screen (default
+// window, 60 s), in four turns each: the process's CPU in % of a core for each (the threads
+// that play the device and the typist are measured on their own and taken out), the plot's
+// share as the difference, the latency of key presses posted to the send box every 20 ms
+// meanwhile, and the CPU of one picture, in the stream and alone.
 // With --long the plot then runs on for 10 minutes and the resident memory is printed each
 // minute: the series are bounded, so it stays flat once the rings are full.
 
@@ -198,37 +199,38 @@ private:
     bool m_inside = false;
 };
 
+// What the phases of one kind (with or without the plot) add up to.
 struct Phase {
-    double cpuPercent = 0;
-    double inputMedian = 0;
-    double inputP99 = 0;
-    qint64 keys = 0;
+    double cpuS = 0;
+    double wallS = 0;
+    QList<double> latency;
+
+    double cpuPercent() const { return wallS > 0 ? cpuS / wallS * 100 : 0; }
+    double inputMedian() const { return percentile(latency, 0.5); }
+    double inputP99() const { return percentile(latency, 0.99); }
+    qint64 keys() const { return latency.size(); }
 };
 
-// CPU of the process over a phase, without the device's and the typist's threads.
-Phase measure(VirtualPorts &ports, QLineEdit *box, double seconds)
+// CPU of the process over a stretch of the stream, without the device's and the typist's
+// threads, added to phase.
+void measure(VirtualPorts &ports, QLineEdit *box, double seconds, Phase &phase)
 {
     Device device(ports);
     Typist typist(box);
     device.start();
-    runFor(std::min(2.0, seconds / 4)); // the stream settles
+    runFor(1); // the stream settles
     typist.latency.clear();
     typist.m_recording = true;
     const double cpu0 = processCpuS() - device.cpuNow() - typist.cpuNow();
     const auto wall0 = Clock::now();
     runFor(seconds);
-    const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-    const double cpu1 = processCpuS() - device.cpuNow() - typist.cpuNow();
+    phase.wallS += std::chrono::duration<double>(Clock::now() - wall0).count();
+    phase.cpuS += processCpuS() - device.cpuNow() - typist.cpuNow() - cpu0;
     typist.m_recording = false;
     device.stop();
     typist.stop();
-    Phase phase;
-    phase.cpuPercent = (cpu1 - cpu0) / wall * 100;
-    phase.inputMedian = percentile(typist.latency, 0.5);
-    phase.inputP99 = percentile(typist.latency, 0.99);
-    phase.keys = typist.latency.size();
+    phase.latency += typist.latency;
     QCoreApplication::processEvents();
-    return phase;
 }
 
 } // namespace
@@ -285,50 +287,86 @@ int main(int argc, char *argv[])
         fill.start();
         runFor(benchQuick() ? 3 : 10);
     }
-    const Phase without = measure(ports, box, seconds);
-    const qint64 rows0 = plot->feed().model().rowCount();
-    plot->toggle();
-    runFor(0.3);
-    const int refresh0 = plot->refreshCount();
-    const int paint0 = plot->view()->paintCount();
+    // Stretches without and with the plot take turns, so that a change in the machine's load
+    // falls on both alike.
+    Phase without;
+    Phase with;
     PaintTimer paintTimer;
     plot->view()->installEventFilter(&paintTimer);
-    const auto start = Clock::now();
-    const Phase with = measure(ports, box, seconds);
+    int refreshes = 0;
+    int paints = 0;
+    double plotted = 0;
+    const int rounds = 4;
+    for (int round = 0; round < rounds; ++round) {
+        measure(ports, box, seconds / rounds, without);
+        plot->toggle();
+        runFor(0.3);
+        const int refresh0 = plot->refreshCount();
+        const int paint0 = plot->view()->paintCount();
+        const auto start = Clock::now();
+        measure(ports, box, seconds / rounds, with);
+        plotted += std::chrono::duration<double>(Clock::now() - start).count();
+        refreshes += plot->refreshCount() - refresh0;
+        paints += plot->view()->paintCount() - paint0;
+        plot->toggle();
+    }
     plot->view()->removeEventFilter(&paintTimer);
-    const double plotted = std::chrono::duration<double>(Clock::now() - start).count();
-    const int refreshes = plot->refreshCount() - refresh0;
-    const int paints = plot->view()->paintCount() - paint0;
+    plot->toggle();
     const PlotSeriesModel &model = plot->feed().model();
 
-    std::printf("8 series, 1000 lines/s, %.0f s per phase, tab shown, window %s:\n", seconds,
+    std::printf("8 series, 1000 lines/s, %.0f s without and with the plot, tab shown, window %s:\n", seconds,
                 qPrintable(PnlPlot::windowLabels().at(1)));
     std::printf("  without the plot: CPU %.2f %% of a core; input latency median %.3f p99 %.3f "
                 "ms (%lld keys)\n",
-                without.cpuPercent, without.inputMedian, without.inputP99,
-                static_cast<long long>(without.keys));
+                without.cpuPercent(), without.inputMedian(), without.inputP99(),
+                static_cast<long long>(without.keys()));
     std::printf("  with the plot:    CPU %.2f %% of a core; input latency median %.3f p99 %.3f "
                 "ms (%lld keys)\n",
-                with.cpuPercent, with.inputMedian, with.inputP99,
-                static_cast<long long>(with.keys));
-    std::printf("  plot's share: %.2f %% of a core; %lld rows before, %lld rows, %d series; "
+                with.cpuPercent(), with.inputMedian(), with.inputP99(),
+                static_cast<long long>(with.keys()));
+    std::printf("  plot's share: %.2f %% of a core; %lld rows plotted, %d series; "
                 "%.1f refreshes/s, %.1f pictures/s\n",
-                with.cpuPercent - without.cpuPercent, static_cast<long long>(rows0),
-                static_cast<long long>(model.rowCount()), model.seriesCount(), refreshes / plotted,
-                paints / plotted);
+                with.cpuPercent() - without.cpuPercent(), static_cast<long long>(model.rowCount()),
+                model.seriesCount(), refreshes / plotted, paints / plotted);
     std::printf("  one picture: wall median %.2f p99 %.2f ms, CPU median %.2f p99 %.2f ms\n",
                 percentile(paintTimer.wallMs, 0.5), percentile(paintTimer.wallMs, 0.99),
                 percentile(paintTimer.cpuMs, 0.5), percentile(paintTimer.cpuMs, 0.99));
     std::printf("  resident memory after the phases: %.1f MB\n", benchRssKb() / 1024.0);
-    benchResult("plot.cpu_without", without.cpuPercent, "%");
-    benchResult("plot.cpu_with", with.cpuPercent, "%");
-    benchResult("plot.cpu_plot", with.cpuPercent - without.cpuPercent, "%");
-    benchResult("plot.input_median", with.inputMedian, "ms");
-    benchResult("plot.input_p99", with.inputP99, "ms");
-    benchResult("plot.input_p99_without", without.inputP99, "ms");
+    benchResult("plot.cpu_without", without.cpuPercent(), "%");
+    benchResult("plot.cpu_with", with.cpuPercent(), "%");
+    benchResult("plot.cpu_plot", with.cpuPercent() - without.cpuPercent(), "%");
+    benchResult("plot.input_median", with.inputMedian(), "ms");
+    benchResult("plot.input_p99", with.inputP99(), "ms");
+    benchResult("plot.input_p99_without", without.inputP99(), "ms");
     benchResult("plot.pictures_per_s", paints / plotted, "/s");
     benchResult("plot.picture_cpu_median", percentile(paintTimer.cpuMs, 0.5), "ms");
     benchResult("plot.picture_cpu_p99", percentile(paintTimer.cpuMs, 0.99), "ms");
+
+    // One picture on its own, repeated, with the series full (60,000 samples each): the least
+    // and the median CPU, which a busy machine disturbs less than the figures above.
+    {
+        Device fill(ports);
+        fill.start();
+        runFor(benchQuick() ? 10 : 62);
+    }
+    runFor(0.5);
+    for (const int choice : {0, 1}) {
+        plot->setWindowChoice(choice);
+        PaintTimer timer;
+        plot->view()->installEventFilter(&timer);
+        for (int i = 0; i < 60; ++i)
+            plot->view()->repaint();
+        plot->view()->removeEventFilter(&timer);
+        const QString label = PnlPlot::windowLabels().at(choice);
+        std::printf("  picture alone, window %s, %lld samples a series: CPU least %.2f median "
+                    "%.2f ms\n",
+                    qPrintable(label), static_cast<long long>(model.series(0).size()),
+                    percentile(timer.cpuMs, 0), percentile(timer.cpuMs, 0.5));
+        const std::string key = choice == 0 ? "plot.picture_10s" : "plot.picture_60s";
+        benchResult(key + "_least", percentile(timer.cpuMs, 0), "ms");
+        benchResult(key + "_median", percentile(timer.cpuMs, 0.5), "ms");
+    }
+    plot->setWindowChoice(1);
 
     if (longRun) {
         Device device(ports);

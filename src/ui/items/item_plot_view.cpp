@@ -21,8 +21,6 @@ constexpr QRgb kPalette[] = {
 };
 constexpr int kSwatch = 10;
 constexpr int kMargin = 8;
-// Fewer points than this are drawn with a wider, smoother pen.
-constexpr qsizetype kFinePoints = 600;
 
 // About one y mark per 28 pixels, at least four.
 int yTickCount(double height)
@@ -329,8 +327,9 @@ void ItemPlotView::paintEvent(QPaintEvent *)
         for (qsizetype k = 0; k < r.points.size(); ++k)
             pixels[k] = QPointF(area.left() + (r.points[k].x() - x0) * sx,
                                 area.bottom() - (r.points[k].y() - y0) * sy);
-        // A thin cosmetic pen keeps dense lines cheap; sparse ones get a smoother stroke.
-        QPen pen(seriesColor(index), pixels.size() <= kFinePoints ? 1.6 : 0);
+        // A one-pixel cosmetic pen: wider pens go through the general stroker, which costs
+        // tens of times more for the zigzag of reduced columns.
+        QPen pen(seriesColor(index), 1);
         pen.setCosmetic(true);
         painter.setPen(pen);
         if (pixels.size() == 1) {
