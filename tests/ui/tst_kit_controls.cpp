@@ -178,7 +178,7 @@ void TestKitControls::dropdownPopupFitsItsRows()
 {
     QFETCH(QStringList, items);
     QFETCH(int, rowHeight);
-    auto *dropdown = new ItemDropdownButton(items, {}, items.first(), rowHeight);
+    auto *dropdown = new ItemDropdownButton(items, items.first(), rowHeight);
     auto window = shownWindow(dropdown);
     dropdown->showPopup();
     QListWidget *list = dropdown->popupList();

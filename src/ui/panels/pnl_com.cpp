@@ -6,6 +6,7 @@
 #include "ui/items/item_recv_view.h"
 #include "ui/items/item_search_bar.h"
 #include "ui/panels/pnl_com_send.h"
+#include "ui/panels/pnl_plot.h"
 #include "ui/panels/pnl_quick_buttons.h"
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/m_config.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,7 +62,7 @@ PnlCom::PnlCom(std::shared_ptr<Com> com, QWidget *parent) : QWidget(parent), m_c
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(2);
-    column->addWidget(buildRecvArea(), 1);
+    column->addWidget(withPlot(buildRecvArea()), 1);
     column->addWidget(divider());
     column->addWidget(buildToolbar());
     column->addWidget(divider());
@@ -99,6 +101,18 @@ QWidget *PnlCom::buildRecvArea()
     return area;
 }
 
+QWidget *PnlCom::withPlot(QWidget *recvArea)
+{
+    // The plot sits above the receive view, hidden until its toggle shows it.
+    auto *split = new QSplitter(Qt::Vertical);
+    split->setChildrenCollapsible(false);
+    m_plot = new PnlPlot(m_com);
+    split->addWidget(m_plot);
+    split->addWidget(recvArea);
+    recvArea->setMinimumHeight(60);
+    return split;
+}
+
 QWidget *PnlCom::buildToolbar()
 {
     auto *bar = new QWidget();
@@ -120,6 +134,7 @@ QWidget *PnlCom::buildToolbar()
             row->addStretch(1);
         row->addWidget(m_tools[i]);
     }
+    row->insertWidget(row->indexOf(m_tools[saveTool]) + 1, m_plot->toggleButton());
     return bar;
 }
 

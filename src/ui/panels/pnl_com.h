@@ -14,6 +14,7 @@ class ItemIconBtn;
 class ItemRecvView;
 class ItemSearchBar;
 class PnlComSend;
+class PnlPlot;
 class PnlQuickButtons;
 class QHBoxLayout;
 struct MyBusEvent;
@@ -86,6 +87,8 @@ public:
     ItemSearchBar *searchBar() const { return m_searchBar; }
     ItemIconBtn *toolButton(Tool tool) const { return m_tools[tool]; }
     PnlComSend *sendSide() const { return m_send; }
+    // The live plot above the receive view, shown by its toggle after "保存".
+    PnlPlot *plot() const { return m_plot; }
     PnlQuickButtons *quickButtons() const { return m_quick; }
     // The right end of the strip below the toolbar, holding the auto-reply button.
     QHBoxLayout *autoReplySlot() const { return m_autoReplySlot; }
@@ -97,6 +100,7 @@ protected:
 
 private:
     QWidget *buildRecvArea();
+    QWidget *withPlot(QWidget *recvArea);
     QWidget *buildToolbar();
     QWidget *buildStrip();
     void onBusEvent(const MyBusEvent &event);
@@ -114,6 +118,7 @@ private:
     QHBoxLayout *m_autoReplySlot = nullptr;
     ItemAutoReplyButton *m_autoReply = nullptr;
     PnlComSend *m_send = nullptr;
+    PnlPlot *m_plot = nullptr;
 
     // Characters announced by show_recv since the last update, and whether the view has
     // to take the whole text again.

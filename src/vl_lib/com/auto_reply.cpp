@@ -274,6 +274,8 @@ std::optional<QList<int>> AutoReply::takeScriptResult(const QVariant &value, Aut
         qCDebug(vlTrace).noquote() << "js ret: log=" + text;
         host.doJsLogSave(text);
     }
+    if (const auto plot = map.constFind(QStringLiteral("plot")); plot != map.cend())
+        host.didScriptPlot(*plot);
     map.remove(QStringLiteral("log"));
     map.remove(QStringLiteral("rpl"));
     host.jsVars() = std::move(map);

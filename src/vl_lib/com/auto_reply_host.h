@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <optional>
@@ -15,4 +16,6 @@ public:
     virtual std::optional<QVariantMap> &jsVars() = 0;
     // Appends one line to the entry's script log.
     virtual void doJsLogSave(const QString &text) = 0;
+    // The "plot" member of a script's result, for the entry's plot; ignored by default.
+    virtual void didScriptPlot(const QVariant &values) { Q_UNUSED(values); }
 };

@@ -224,6 +224,7 @@ void Com::onFrame(const QByteArray &frame)
 
 void Com::didRecved(const QByteArray &bytes)
 {
+    emit frameReceived(bytes);
     showText(showRecv(bytes, QStringLiteral("RECV")));
     if (autoReplyEnable && autoReplyList)
         ErrorCapture::run([&] { sendReplies(bytes); });

@@ -117,6 +117,7 @@ public:
     // Script support for auto-reply rules.
     std::optional<QVariantMap> &jsVars() override { return m_jsVars; }
     void doJsLogSave(const QString &text) override;
+    void didScriptPlot(const QVariant &values) override { emit scriptPlotted(values); }
 
     QString id;
     int gapTime = 50;
@@ -140,6 +141,12 @@ public:
     int sendActive = 0;
     int recvActive = 0;
     std::optional<QString> jsLogPath;
+
+signals:
+    // Each received frame, for viewers that read what it holds (the plot).
+    void frameReceived(const QByteArray &frame);
+    // The "plot" values of a script rule's result.
+    void scriptPlotted(const QVariant &values);
 
 private:
     void sendDone(const QByteArray &bytes, const PortWriter::Result &result);

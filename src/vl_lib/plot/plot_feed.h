@@ -1,0 +1,50 @@
+#pragma once
+
+#include "vl_lib/plot/plot_line_splitter.h"
+#include "vl_lib/plot/plot_series_model.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QVariant>
+
+#include <functional>
+
+// Takes what a port receives into a plot's series while collecting is on: the numbers of
+// every received text line, and the "plot" values of script rules. Each line and each
+// script result is one row, stamped with the time it is taken in.
+class PlotFeed : public QObject {
+    Q_OBJECT
+public:
+    explicit PlotFeed(qsizetype capacity = PlotSeriesModel::defaultCapacity,
+                      QObject *parent = nullptr);
+
+    const PlotSeriesModel &model() const { return m_model; }
+
+    bool isCollecting() const { return m_collecting; }
+    // Turning it off forgets a line under way, so it is not glued to later bytes.
+    void setCollecting(bool on);
+
+    // Received bytes, in the order they came.
+    void addBytes(QByteArrayView bytes);
+    // A script result's "plot" value: an object of names and numbers is one row; members
+    // that are not numbers, and values of any other shape, are ignored.
+    void addScriptValues(const QVariant &plot);
+    void clear();
+
+    // Seconds since the epoch, read for every row (never going back); tests set their own.
+    void setClock(std::function<double()> clock);
+
+signals:
+    // Rows were added or the series cleared.
+    void changed();
+
+private:
+    double now();
+
+    PlotSeriesModel m_model;
+    PlotLineSplitter m_splitter;
+    bool m_collecting = false;
+    std::function<double()> m_clock;
+    double m_epoch = 0;
+    QElapsedTimer m_elapsed;
+};
