@@ -12,9 +12,10 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // Start-up steps, strictly one after the other: diagnostic log, settings (data
-    // folder), auto-reply lists, port list and its activity timer, quick commands. A step
-    // that fails is logged with "MDATA" and the later steps still run.
+    // Start-up steps on the managers (see Managers), strictly one after the other:
+    // diagnostic log, settings (data folder), auto-reply lists, port list and its activity
+    // timer, quick commands. A step that fails is logged with "MDATA" and the later steps
+    // still run.
     static void runStartup();
 
     // The theme font: "微软雅黑" where installed, else an installed CJK family.

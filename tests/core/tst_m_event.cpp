@@ -1,4 +1,5 @@
 #include "support/log_capture.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/vl_error.h"
 
@@ -8,6 +9,10 @@
 
 class TstMEvent : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
+
 private slots:
     void deliveredAfterSenderReturnsInOrder();
     void eachListenerOnce();

@@ -14,6 +14,7 @@
 #include "ui/panels/pnl_header.h"
 #include "ui/panels/pnl_list.h"
 #include "ui/vl_application.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/ui/dialog_overlay.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/wh_btn.h"
@@ -162,6 +163,9 @@ QString unreadableCopyPattern(const QString &name)
 
 class TestSmoke : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
 
 private slots:
     void initTestCase();

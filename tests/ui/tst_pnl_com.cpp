@@ -18,6 +18,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/com/quick_cmd_manager.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/dialog_overlay.h"
@@ -36,6 +37,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -108,6 +110,7 @@ private:
     QString shown() const { return m_panel->recvController().text(); }
 
     QTemporaryDir m_dir;
+    std::optional<Managers> m_managers;
     std::shared_ptr<Com> m_com;
     std::unique_ptr<QWidget> m_window;
     PnlCom *m_panel = nullptr;
@@ -116,11 +119,12 @@ private:
 void TestPnlCom::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(TestData::useDataDir(m_dir.path()));
 }
 
 void TestPnlCom::init()
 {
+    m_managers.emplace();
+    QVERIFY(TestData::useDataDir(m_dir.path()));
     TestData::emptyQuickSlots();
     m_com = std::make_shared<Com>(QStringLiteral("/dev/ttyNone0"));
     ComManager::instance().coms = {m_com};
@@ -138,9 +142,9 @@ void TestPnlCom::cleanup()
 {
     m_window.reset();
     m_com.reset();
-    ComManager::instance().coms.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    m_managers.reset();
 }
 
 DialogOverlay *TestPnlCom::waitForDialog(int count)
@@ -228,7 +232,7 @@ void TestPnlCom::recvHexDoesNotConvertShownText()
     receive("AB");
     QTRY_COMPARE(shown(), QStringLiteral("AB"));
     tap(m_panel->toolButton(PnlCom::recvHexTool));
-    QVERIFY(m_com->recvHex);
+    QVERIFY(m_com->options.recvHex);
     QCOMPARE(m_panel->toolButton(PnlCom::recvHexTool)->icon().color, MColor::main());
     QCOMPARE(shown(), QStringLiteral("AB"));
     receive("C");
@@ -241,8 +245,8 @@ void TestPnlCom::togglesAreSaved()
     QFile::remove(file);
     tap(m_panel->toolButton(PnlCom::timeTool));
     tap(m_panel->toolButton(PnlCom::showSendTool));
-    QVERIFY(m_com->recvTimeFlag);
-    QVERIFY(m_com->showSend);
+    QVERIFY(m_com->options.recvTimeFlag);
+    QVERIFY(m_com->options.showSend);
     const QByteArray saved = TestFiles::read(file);
     QVERIFY(saved.contains("\"rtimeflag\":true"));
     QVERIFY(saved.contains("\"showsend\":true"));
@@ -282,7 +286,7 @@ void TestPnlCom::saveToggle()
     QFETCH(QString, entered);
     QFETCH(bool, saving);
     QFETCH(QString, nameAfter);
-    m_com->recvFileName = recvFileName;
+    m_com->options.recvFileName = recvFileName;
     tap(m_panel->toolButton(PnlCom::saveTool));
     DialogOverlay *dialog = waitForDialog();
     QVERIFY(dialog);
@@ -296,8 +300,8 @@ void TestPnlCom::saveToggle()
     else
         QTest::mouseClick(dialog->button(key), Qt::LeftButton);
     QTRY_VERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
-    QTRY_COMPARE(m_com->recvSave, saving);
-    QCOMPARE(m_com->recvFileName, nameAfter);
+    QTRY_COMPARE(m_com->options.recvSave, saving);
+    QCOMPARE(m_com->options.recvFileName, nameAfter);
     QCOMPARE(m_panel->toolButton(PnlCom::saveTool)->icon().color,
              saving ? MColor::main() : QColor::fromRgba(MColor::kGrey));
     const QByteArray saved =
@@ -307,13 +311,13 @@ void TestPnlCom::saveToggle()
 
 void TestPnlCom::saveToggleOff()
 {
-    m_com->recvSave = true;
-    m_com->recvFileName = QStringLiteral("/x.log");
+    m_com->options.recvSave = true;
+    m_com->options.recvFileName = QStringLiteral("/x.log");
     tap(m_panel->toolButton(PnlCom::saveTool));
-    QVERIFY(!m_com->recvSave);
+    QVERIFY(!m_com->options.recvSave);
     QTest::qWait(400);
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
-    QCOMPARE(m_com->recvFileName, QStringLiteral("/x.log"));
+    QCOMPARE(m_com->options.recvFileName, QStringLiteral("/x.log"));
 }
 
 void TestPnlCom::searchBarFades()
@@ -563,15 +567,15 @@ void TestPnlCom::intervalField()
     send->sendBox()->setText(QStringLiteral("ping"));
     send->repeatField()->setText(typed);
     tap(send->repeatButton());
-    QVERIFY(m_com->sendRepeat);
+    QVERIFY(m_com->options.sendRepeat);
     QCOMPARE(send->repeatField()->text(), shown);
-    QCOMPARE(m_com->sendRepeatMs, ms);
-    QCOMPARE(m_com->sendStr, QStringLiteral("ping"));
+    QCOMPARE(m_com->options.sendRepeatMs, ms);
+    QCOMPARE(m_com->options.sendStr, QStringLiteral("ping"));
     QVERIFY(m_com->isRepeating());
     QVERIFY(!send->repeatField()->isEnabled());
     QVERIFY(!send->sendBox()->isEnabled());
     tap(send->repeatButton());
-    QVERIFY(!m_com->sendRepeat);
+    QVERIFY(!m_com->options.sendRepeat);
     QVERIFY(!m_com->isRepeating());
     QVERIFY(send->sendBox()->isEnabled());
 }
@@ -580,7 +584,7 @@ void TestPnlCom::repeatNeedsText()
 {
     PnlComSend *send = m_panel->sendSide();
     tap(send->repeatButton());
-    QVERIFY(!m_com->sendRepeat);
+    QVERIFY(!m_com->options.sendRepeat);
     DialogOverlay *dialog = waitForDialog();
     QVERIFY(dialog);
     QCOMPARE(messageOf(dialog), QStringLiteral("请输入发送内容!"));
@@ -591,10 +595,10 @@ void TestPnlCom::repeatNeedsText()
 void TestPnlCom::repeatInFileMode()
 {
     PnlComSend *send = m_panel->sendSide();
-    m_com->sendFile = true;
+    m_com->options.sendFile = true;
     send->rebuild();
     tap(send->repeatButton());
-    QVERIFY(m_com->sendRepeat);
+    QVERIFY(m_com->options.sendRepeat);
     QTest::qWait(400);
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
     // The empty send text starts no timer.
@@ -608,7 +612,7 @@ void TestPnlCom::enterWithPortClosed()
     QTest::keyClick(send->sendBox(), Qt::Key_Return);
     QCOMPARE(send->sendBox()->text(), QString());
     QCOMPARE(send->sendHistory(), QStringList{"hi"});
-    QCOMPARE(m_com->sendStr, QStringLiteral("hi"));
+    QCOMPARE(m_com->options.sendStr, QStringLiteral("hi"));
     QVERIFY(send->sendBox()->hasFocus());
     // An empty box does nothing.
     QTest::keyClick(send->sendBox(), Qt::Key_Return);
@@ -638,12 +642,12 @@ void TestPnlCom::hexToggleConverts()
     QFETCH(QString, before);
     QFETCH(QString, after);
     PnlComSend *send = m_panel->sendSide();
-    m_com->sendHex = hexBefore;
-    m_com->sendFile = fileMode;
+    m_com->options.sendHex = hexBefore;
+    m_com->options.sendFile = fileMode;
     send->rebuild();
     send->sendBox()->setText(before);
     tap(send->hexButton());
-    QCOMPARE(m_com->sendHex, !hexBefore);
+    QCOMPARE(m_com->options.sendHex, !hexBefore);
     QCOMPARE(send->sendBox()->text(), after);
     QCOMPARE(send->hexButton()->icon().color,
              !hexBefore ? MColor::main() : QColor::fromRgba(MColor::kGrey));
@@ -664,22 +668,22 @@ void TestPnlCom::fileMode()
     send->sendBox()->setText(QStringLiteral("text"));
     tap(send->fileButton());
     QCOMPARE(asked, 1);
-    QVERIFY(!m_com->sendFile);
+    QVERIFY(!m_com->options.sendFile);
     QCOMPARE(send->sendBox()->text(), QStringLiteral("text"));
     answer = QStringLiteral("/data/frame.bin");
     tap(send->fileButton());
-    QVERIFY(m_com->sendFile);
-    QCOMPARE(m_com->sendFileName, QStringLiteral("/data/frame.bin"));
+    QVERIFY(m_com->options.sendFile);
+    QCOMPARE(m_com->options.sendFileName, QStringLiteral("/data/frame.bin"));
     QCOMPARE(send->sendBox()->text(), QStringLiteral("/data/frame.bin"));
     QVERIFY(!send->sendBox()->isEnabled());
     QCOMPARE(send->fileButton()->icon().color, MColor::main());
     // A view made again in file mode shows the send text, not the path.
-    m_com->sendStr = QStringLiteral("kept");
+    m_com->options.sendStr = QStringLiteral("kept");
     PnlComSend again(m_com);
     QCOMPARE(again.sendBox()->text(), QStringLiteral("kept"));
     tap(send->fileButton());
     QCOMPARE(asked, 2);
-    QVERIFY(!m_com->sendFile);
+    QVERIFY(!m_com->options.sendFile);
     QCOMPARE(send->sendBox()->text(), QString());
     QVERIFY(send->sendBox()->isEnabled());
     FilePicker::setOpener({});

@@ -21,9 +21,6 @@ public:
     static constexpr int kHistoryMax = 10;
     static constexpr int kMinRepeatMs = 10;
 
-    // Writes the port list file; a failure is logged.
-    static void savePortList();
-
     // Icons, tints and enabled states from the port entry.
     void rebuild();
 
