@@ -281,6 +281,62 @@ private slots:
         QVERIFY(com.recvText().isEmpty());
     }
 
+    void showNote_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty view") << ""
+                                    << "*** port lost ***\n";
+        QTest::newRow("after a whole line") << "[RECV:]AB\n"
+                                            << "*** port lost ***\n";
+        QTest::newRow("after a part line") << "AB"
+                                           << "\n*** port lost ***\n";
+        QTest::newRow("after a carriage return") << "AB\r"
+                                                 << "\n*** port lost ***\n";
+    }
+    void showNote()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, shown);
+        const QString path = m_dir.path() + QStringLiteral("/note.log");
+        Com com(QStringLiteral("COM1"), ComOptions{.recvSave = true});
+        com.recvFilePath = path;
+        com.addRecved(before);
+        BusRecorder bus;
+        com.showNote(QStringLiteral("port lost"));
+        QCOMPARE(com.recvText(), before + shown);
+        // Announced like received data: same event, same members.
+        QTRY_COMPARE(bus.shownTexts(), QStringList{shown});
+        QCOMPARE(bus.events().first().data.toMap().value(QStringLiteral("id")).toString(),
+                 com.options.id);
+        // Neither recorded nor counted, and no activity.
+        com.doDisconnect(); // writes out what the receive file holds
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(com.comState.recvCount, 0);
+        QCOMPARE(com.recvActive, 0);
+        QCOMPARE(bus.count(MEventType::update_list), 0);
+    }
+
+    void noteStaysOutOfTheReceiveFile()
+    {
+        const QString path = m_dir.path() + QStringLiteral("/note2.log");
+        QFile::remove(path);
+        BusRecorder bus;
+        Com com(QStringLiteral("COM1"), ComOptions{.showSend = true, .recvSave = true});
+        com.recvFilePath = path;
+        com.doSend(QStringLiteral("AB"));
+        com.showNote(QStringLiteral("reconnected"));
+        com.doSend(QStringLiteral("CD"));
+        QCOMPARE(com.recvText(), QStringLiteral("[SEND:]AB\n*** reconnected ***\n[SEND:]CD\n"));
+        // The sends are announced as ever, the note in between.
+        QTRY_COMPARE(bus.count(MEventType::update_list), 2);
+        QCOMPARE(bus.shownTexts(), (QStringList{QStringLiteral("[SEND:]AB\n"),
+                                                QStringLiteral("*** reconnected ***\n"),
+                                                QStringLiteral("[SEND:]CD\n")}));
+        com.doDisconnect();
+        QCOMPARE(readFile(path), QByteArray("[SEND:]AB\n[SEND:]CD\n"));
+    }
+
     void sendWhileClosed()
     {
         // A repeat tick on a closed port: echoed, counted as 0 bytes, nothing written.

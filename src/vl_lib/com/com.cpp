@@ -255,6 +255,16 @@ void Com::cleanRecved()
     m_recvText.clear();
 }
 
+void Com::showNote(const QString &text)
+{
+    QString line;
+    if (!m_recvText.isEmpty() && !m_recvText.endsWith(u'\n'))
+        line += u'\n';
+    line += QStringLiteral("*** ") + text + QStringLiteral(" ***\n");
+    addRecved(line);
+    announce(line);
+}
+
 void Com::doRecvSave(const QString &text)
 {
     if (recvFilePath)

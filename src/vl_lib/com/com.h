@@ -89,6 +89,11 @@ public:
     // The last kMaxRecvText characters of display text.
     const QString &recvText() const;
     void cleanRecved();
+    // A note for the user in the receive view: the line "*** text ***", on a line of its
+    // own, appended to the receive text and announced like received data; it is neither
+    // written to the receive file nor counted.
+    void showNote(const QString &text);
+
     // Sending.
     void doSendBytes(const QByteArray &bytes);
     // The number of byte values built from text (0: nothing sent).
