@@ -2,26 +2,37 @@
 
 #include "vl_lib/error_capture.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <utility>
 
-GapFramer::GapFramer()
-{
-    m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, &m_timer,
-                     [this] { ErrorCapture::run([this] { tick(); }); });
-}
+GapFramer::GapFramer() = default;
+
+GapFramer::~GapFramer() = default;
 
 void GapFramer::start(int gapTime)
 {
     m_buffer = QByteArray();
     m_lastSeen = 0;
-    m_timer.start(std::max(gapTime, 1));
+    if (!m_timer) {
+        m_timer = std::make_unique<QTimer>();
+        m_timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(),
+                         [this] { ErrorCapture::run([this] { tick(); }); });
+    }
+    m_timer->start(std::max(gapTime, 1));
 }
 
 void GapFramer::stop()
 {
-    m_timer.stop();
+    if (m_timer)
+        m_timer->stop();
+}
+
+bool GapFramer::isRunning() const
+{
+    return m_timer && m_timer->isActive();
 }
 
 void GapFramer::append(const QByteArray &chunk)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QTimer>
 
 #include <functional>
+#include <memory>
+
+class QTimer;
 
 // Gap-time framing of received bytes, shared by every kind of port driver: the driver
 // appends each received chunk, and a periodic timer with the gap time as its period hands
@@ -18,6 +20,7 @@ public:
     static constexpr qsizetype kMaxFrame = 8192;
 
     GapFramer();
+    ~GapFramer();
     GapFramer(const GapFramer &) = delete;
     GapFramer &operator=(const GapFramer &) = delete;
 
@@ -29,7 +32,7 @@ public:
     void start(int gapTime);
     // Stops ticking. What is buffered stays until the next start and is never delivered.
     void stop();
-    bool isRunning() const { return m_timer.isActive(); }
+    bool isRunning() const;
 
     // Appends a received chunk.
     void append(const QByteArray &chunk);
@@ -44,7 +47,8 @@ public:
 private:
     void deliver(qsizetype n);
 
-    QTimer m_timer;
+    // Made at the first start: most entries of a port list are never opened.
+    std::unique_ptr<QTimer> m_timer;
     QByteArray m_buffer;
     qsizetype m_lastSeen = 0;
 };
