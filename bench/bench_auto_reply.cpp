@@ -137,8 +137,12 @@ int main(int argc, char *argv[])
                                   .arg(i % 12 + 4, 2, 16, QLatin1Char('0'))
                                   .arg(i % 7 + 1, 2, 16, QLatin1Char('0'));
         plain.autoReply.append(std::make_shared<AutoReply>(
-            i % 4, i % 4 == 2 ? QStringLiteral("ff ee") : match, true,
-            QStringLiteral("06 %1 0d").arg(i, 2, 16, QLatin1Char('0')), true, i % 3 == 0));
+            AutoReply::Fields{.matchType = static_cast<AutoReply::MatchType>(i % 4),
+                              .recvMatch = i % 4 == 2 ? QStringLiteral("ff ee") : match,
+                              .recvMatchHex = true,
+                              .sendStr = QStringLiteral("06 %1 0d").arg(i, 2, 16, QLatin1Char('0')),
+                              .sendHex = true,
+                              .sendReturn = i % 3 == 0}));
     }
     BenchHost host;
     std::vector<QByteArray> requests;
@@ -161,8 +165,8 @@ int main(int argc, char *argv[])
     }
     file.close();
     AutoReplyList script(QStringLiteral("script"),
-                         {std::make_shared<AutoReply>(AutoReply::matchScript, std::nullopt, false,
-                                                      std::nullopt, false, false, false, path)});
+                         {std::make_shared<AutoReply>(AutoReply::Fields{
+                             .matchType = AutoReply::MatchType::Script, .sendScriptFile = path})});
     micros.clear();
     const int scriptFrames = 5000 / scale;
     replies = measure(

@@ -18,6 +18,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/com/quick_cmd_manager.h"
 
 #include <QDeadlineTimer>
@@ -246,10 +247,11 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLoggingCategory::setFilterRules(QStringLiteral("vl.trace.debug=false"));
     VlApplication app(argc, argv);
+    Managers managers;
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("mdata"));
     MConfig::instance().workPath = dir.path();
-    for (int i = 0; i < QuickCmdManager::minSlots; ++i)
+    for (int i = 0; i < QuickCmdManager::kMinSlots; ++i)
         QuickCmdManager::instance().cmds.append(std::make_shared<QuickCmd>());
 
     VirtualPorts ports;
@@ -258,7 +260,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     auto com = std::make_shared<Com>(VirtualPorts::portName(0));
-    com->gapTime = 10;
+    com->options.gapTime = 10;
     com->comState.shown = true;
     ComManager::instance().coms = {com};
     if (!com->doConnect()) {

@@ -10,6 +10,7 @@
 #include "ui/vl_application.h"
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/m_event.h"
 
 #include <QElapsedTimer>
@@ -59,6 +60,7 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("vl.trace*=false"));
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     VlApplication app(argc, argv);
+    Managers managers;
     for (int i = 0; i < ports; ++i)
         ComManager::instance().addCom(
             std::make_shared<Com>(QStringLiteral("/dev/ttyBench%1").arg(i)));

@@ -19,6 +19,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/com/quick_cmd_manager.h"
 
 #include <QDeadlineTimer>
@@ -150,10 +151,10 @@ void updateCost(const char *name, const std::string &key, bool hex, const QStrin
 {
     TimedApp *app = timedApp();
     auto com = std::make_shared<Com>(QStringLiteral("/dev/ttyBench"));
-    com->recvHex = hex;
+    com->options.recvHex = hex;
     int n = 0;
     auto frame = [&] { return hex ? binaryFrame(n++) : textFrame(n++); };
-    while (com->recvText().size() < Com::maxRecvText)
+    while (com->recvText().size() < Com::kMaxRecvText)
         com->addRecved(com->showRecv(frame(), QStringLiteral("RECV")));
 
     QWidget window;
@@ -204,8 +205,8 @@ void flood(VirtualPorts &ports, bool hex)
 {
     const qint64 total = (benchQuick() ? 10LL : 50LL) << 20;
     auto com = std::make_shared<Com>(VirtualPorts::portName(0));
-    com->gapTime = 10;
-    com->recvHex = hex;
+    com->options.gapTime = 10;
+    com->options.recvHex = hex;
     com->comState.shown = true;
     ComManager::instance().coms = {com};
     if (!com->doConnect()) {
@@ -316,14 +317,15 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLoggingCategory::setFilterRules(QStringLiteral("vl.trace.debug=false"));
     TimedApp app(argc, argv);
+    Managers managers;
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("mdata"));
     MConfig::instance().workPath = dir.path();
-    for (int i = 0; i < QuickCmdManager::minSlots; ++i)
+    for (int i = 0; i < QuickCmdManager::kMinSlots; ++i)
         QuickCmdManager::instance().cmds.append(std::make_shared<QuickCmd>());
 
     std::printf("receive view, full text (%lld chars), a frame every 10 ms:\n",
-                static_cast<long long>(Com::maxRecvText));
+                static_cast<long long>(Com::kMaxRecvText));
     updateCost("text with line breaks", "view.text", false, {});
     updateCost("text with line breaks + search", "view.text_search", false,
                QStringLiteral("hum=40"));

@@ -17,6 +17,8 @@
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/com.h"
+#include "vl_lib/com/com_manager.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/m_event.h"
 
 #include <QCoreApplication>
@@ -82,10 +84,10 @@ void flood(VirtualPorts &ports, const QString &dir)
 {
     constexpr qint64 mb = 1 << 20;
     Com com(VirtualPorts::portName(0),
-            Com::Settings{.gapTime = 10,
-                          .recvHex = true,
-                          .recvSave = true,
-                          .recvFileName = dir + QStringLiteral("/flood.log")});
+            ComOptions{.gapTime = 10,
+                       .recvHex = true,
+                       .recvSave = true,
+                       .recvFileName = dir + QStringLiteral("/flood.log")});
     if (!com.doConnect()) {
         std::printf("flood: connect failed\n");
         return;
@@ -152,8 +154,7 @@ void eightPorts(VirtualPorts &ports)
     constexpr int rate = 92160;
     std::vector<std::unique_ptr<Com>> coms;
     for (int i = 1; i <= n; ++i) {
-        coms.push_back(
-            std::make_unique<Com>(VirtualPorts::portName(i), Com::Settings{.gapTime = 10}));
+        coms.push_back(std::make_unique<Com>(VirtualPorts::portName(i), ComOptions{.gapTime = 10}));
         if (!coms.back()->doConnect()) {
             std::printf("8 ports: connect %d failed\n", i);
             return;
@@ -275,12 +276,17 @@ void roundTrip(VirtualPorts &ports)
 {
     const int frames = benchQuick() ? 150 : 500;
     auto list = std::make_shared<AutoReplyList>(QStringLiteral("bench"));
-    list->autoReply.append(std::make_shared<AutoReply>(
-        AutoReply::matchHead, QStringLiteral("01 03"), true, QStringLiteral("06"), true));
+    list->autoReply.append(
+        std::make_shared<AutoReply>(AutoReply::Fields{.matchType = AutoReply::MatchType::Head,
+                                                      .recvMatch = QStringLiteral("01 03"),
+                                                      .recvMatchHex = true,
+                                                      .sendStr = QStringLiteral("06"),
+                                                      .sendHex = true}));
     AutoReplyManager::instance().lists.append(list);
-    Com com(VirtualPorts::portName(0), Com::Settings{.gapTime = 10,
-                                                     .autoReplyEnable = true,
-                                                     .autoReplyName = QStringLiteral("bench")});
+    Com com(VirtualPorts::portName(0),
+            ComOptions{
+                .gapTime = 10, .autoReplyEnable = true, .autoReplyName = QStringLiteral("bench")},
+            ComManager::instance().services());
     com.doConnect();
     std::atomic<bool> done = false;
     RoundTrips program;
@@ -315,6 +321,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     QCoreApplication app(argc, argv);
+    Managers managers;
     QLoggingCategory::setFilterRules(QStringLiteral("vl.trace.debug=false"));
     VirtualPorts ports;
     if (!ports.create(9, &error)) {

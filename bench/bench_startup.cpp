@@ -16,6 +16,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -327,8 +328,7 @@ bool writePortEntries(const QString &workDir, int n)
     if (!QDir(workDir).mkpath(QStringLiteral("mdata")))
         return false;
     MConfig::instance().workPath = workDir;
-    ComManager &manager = ComManager::instance();
-    manager.coms.clear();
+    ComManager manager;
     for (int i = 0; i < n; ++i)
         manager.addCom(std::make_shared<Com>(QStringLiteral("/dev/ttyV%1").arg(i)));
     try {
@@ -385,6 +385,7 @@ void measureCase(Watcher &watcher, ExecArgs &program, ExecArgs &env, const QStri
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    Managers managers;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const bool quick = benchQuick();
     int runs = quick ? 3 : 7;

@@ -12,9 +12,10 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // Start-up steps, strictly one after the other: diagnostic log, settings (data
-    // folder), auto-reply lists, port list and its activity timer, quick commands, Qt's
-    // own texts in Chinese. A step that fails is logged with "MDATA" and the later steps
+    // Start-up steps on the managers (see Managers), strictly one after the other:
+    // diagnostic log, settings (data folder), auto-reply lists, port list and its activity
+    // timer, quick commands, Qt's own texts in Chinese. A step that fails is logged with
+    // "MDATA" and the later steps
     // still run.
     static void runStartup();
 

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <nlohmann/json.hpp>
+
 DataFile::LoadResult DataFile::load(
     const QString &path, const std::function<void(const nlohmann::ordered_json &)> &apply)
 {

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 const JsonField::Json *find(const JsonField::Json &object, const char *key)

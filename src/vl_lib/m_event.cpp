@@ -2,12 +2,6 @@
 
 #include "vl_lib/error_capture.h"
 
-MEvent &MEvent::instance()
-{
-    static MEvent *bus = new MEvent;
-    return *bus;
-}
-
 void MEvent::eventBusSend(MEventType type, const QVariant &data)
 {
     MyBusEvent event{type, data};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vl_lib/my_bus_event.h"
+#include "vl_lib/single_instance.h"
 
 #include <QObject>
 
@@ -9,10 +10,10 @@
 // The application's event bus. eventBusSend only queues: listeners get each event once,
 // in send order, from the event loop after the sender's work has returned. A listener
 // is tied to a context object and gets nothing once that object is destroyed.
-class MEvent : public QObject {
+class MEvent : public QObject, public SingleInstance<MEvent> {
     Q_OBJECT
 public:
-    static MEvent &instance();
+    MEvent() = default;
 
     void eventBusSend(MEventType type, const QVariant &data = {});
 
@@ -23,7 +24,4 @@ public:
 
 signals:
     void busEvent(const MyBusEvent &event);
-
-private:
-    MEvent() = default;
 };

@@ -15,12 +15,6 @@ Q_LOGGING_CATEGORY(vlTraceData, "vl.trace.data", QtInfoMsg)
 MLog::MLog() = default;
 MLog::~MLog() = default;
 
-MLog &MLog::instance()
-{
-    static MLog *log = new MLog;
-    return *log;
-}
-
 void MLog::doInit(const QString &documentsDir)
 {
     QString docs = documentsDir.isEmpty()
@@ -80,6 +74,8 @@ void MLog::e(const QString &tag, const QString &message)
     const QString line = QStringLiteral("[error]") + tag + QStringLiteral("::") + message;
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
+    if (!hasInstance())
+        return;
     MLog &log = instance();
     emit log.logged(line);
     if (!log.udpDebugEnable || _isInList(log.disableTag, tag))

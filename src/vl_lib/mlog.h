@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vl_lib/single_instance.h"
+
 #include <QLoggingCategory>
 #include <QObject>
 #include <QStringList>
@@ -18,10 +20,10 @@ Q_DECLARE_LOGGING_CATEGORY(vlTraceData)
 // The error log. Every line "[error]" + tag + "::" + message goes to the console and,
 // when the profile "quarrydesk/mlog.prof" in the user's Documents folder switches it on,
 // as one UDP datagram to a log viewer.
-class MLog : public QObject {
+class MLog : public QObject, public SingleInstance<MLog> {
     Q_OBJECT
 public:
-    static MLog &instance();
+    MLog();
     ~MLog() override;
 
     // Reads the profile under documentsDir (the user's Documents folder when empty) and
@@ -30,7 +32,8 @@ public:
     // Applies the lines of a profile text (key=value lines).
     void applyProfile(const QString &text);
 
-    // Logs one error line; returns at once.
+    // Logs one error line; returns at once. Without a log object (before start-up made it
+    // or after it was freed) the line only goes to the console.
     static void e(const QString &tag, const QString &message);
 
     void doSendSock(const QString &line);
@@ -47,7 +50,6 @@ signals:
     void logged(const QString &line);
 
 private:
-    MLog();
     bool bindSocket();
 
     std::unique_ptr<QUdpSocket> m_socket;

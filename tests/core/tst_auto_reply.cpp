@@ -7,10 +7,13 @@
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/data_file.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <nlohmann/json.hpp>
 
 using Replies = QList<QList<int>>;
 
@@ -19,7 +22,11 @@ namespace {
 std::shared_ptr<AutoReply> rule(int type, std::optional<QString> match, const QString &reply,
                                 bool matchHex = false)
 {
-    return std::make_shared<AutoReply>(type, std::move(match), matchHex, reply);
+    return std::make_shared<AutoReply>(
+        AutoReply::Fields{.matchType = static_cast<AutoReply::MatchType>(type),
+                          .recvMatch = std::move(match),
+                          .recvMatchHex = matchHex,
+                          .sendStr = reply});
 }
 
 // Two rules covering every field: texts present and absent, all flags set and clear.
@@ -35,6 +42,9 @@ const QByteArray sampleFile =
 
 class TestAutoReply : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
 
 private slots:
     void matchTable_data();
@@ -119,13 +129,16 @@ void TestAutoReply::emptyMatchDataAnswersEveryFrame()
     for (const int type : {0, 1, 2, 3, 10, 7}) {
         for (const std::optional<QString> &match :
              {std::optional<QString>(QString()), std::optional<QString>()}) {
-            AutoReply r(type, match, false, QStringLiteral("R"));
+            AutoReply r(AutoReply::Fields{.matchType = static_cast<AutoReply::MatchType>(type),
+                                          .recvMatch = match,
+                                          .sendStr = QStringLiteral("R")});
             for (const QByteArray &frame : {QByteArray("A"), QByteArray("xyz\0", 4)})
                 QCOMPARE(r.didRecved(frame, host), QList<int>{'R'});
         }
     }
     // Hex match text that yields no bytes counts as empty match data.
-    AutoReply junk(0, QStringLiteral("zz"), true, QStringLiteral("R"));
+    AutoReply junk(AutoReply::Fields{
+        .recvMatch = QStringLiteral("zz"), .recvMatchHex = true, .sendStr = QStringLiteral("R")});
     QCOMPARE(junk.didRecved("anything", host), QList<int>{'R'});
 }
 
@@ -133,12 +146,16 @@ void TestAutoReply::matchDataNeverAnswersForAnyInputAndScript()
 {
     FakeReplyHost host;
     for (const int type : {4, 10, 5, -1}) {
-        AutoReply r(type, QStringLiteral("A"), false, QStringLiteral("R"));
+        AutoReply r(AutoReply::Fields{.matchType = static_cast<AutoReply::MatchType>(type),
+                                      .recvMatch = QStringLiteral("A"),
+                                      .sendStr = QStringLiteral("R")});
         QVERIFY(r.didRecved("A", host).isEmpty());
         QVERIFY(r.didRecved("AAA", host).isEmpty());
     }
     // A script rule without a script gives no reply at all.
-    AutoReply script(4, {}, false, QStringLiteral("R"));
+    AutoReply script(AutoReply::Fields{.matchType = AutoReply::MatchType::Script,
+                                       .recvMatch = {},
+                                       .sendStr = QStringLiteral("R")});
     QVERIFY(script.didRecved("A", host).isEmpty());
     QVERIFY(!host.vars.has_value());
 }
@@ -146,12 +163,14 @@ void TestAutoReply::matchDataNeverAnswersForAnyInputAndScript()
 void TestAutoReply::everyMatchingRuleAnswersInOrder()
 {
     FakeReplyHost host;
-    AutoReplyList list(QStringLiteral("t"),
-                       {rule(1, QStringLiteral("A"), QStringLiteral("1")),
-                        rule(0, QStringLiteral("B"), QStringLiteral("2")),
-                        rule(3, QStringLiteral("B"), QStringLiteral("3")),
-                        std::make_shared<AutoReply>(10), // matches, but has nothing to send
-                        rule(10, {}, QStringLiteral("4"))});
+    AutoReplyList list(
+        QStringLiteral("t"),
+        {rule(1, QStringLiteral("A"), QStringLiteral("1")),
+         rule(0, QStringLiteral("B"), QStringLiteral("2")),
+         rule(3, QStringLiteral("B"), QStringLiteral("3")),
+         std::make_shared<AutoReply>(AutoReply::Fields{
+             .matchType = AutoReply::MatchType::Any}), // matches, but has nothing to send
+         rule(10, {}, QStringLiteral("4"))});
     QCOMPARE(list.didRecved("AB", host), (Replies{{'1'}, {'3'}, {'4'}}));
     QCOMPARE(list.didRecved("B", host), (Replies{{'2'}, {'3'}, {'4'}}));
     QCOMPARE(list.didRecved("C", host), (Replies{{'4'}}));
@@ -199,16 +218,22 @@ void TestAutoReply::plainReply()
     QFETCH(QList<int>, reply);
 
     FakeReplyHost host;
-    AutoReplyList list(QStringLiteral("t"),
-                       {std::make_shared<AutoReply>(3, QStringLiteral("01"), true, sendStr, sendHex,
-                                                    sendReturn, sendEcho)});
+    AutoReplyList list(
+        QStringLiteral("t"),
+        {std::make_shared<AutoReply>(AutoReply::Fields{.matchType = AutoReply::MatchType::Contains,
+                                                       .recvMatch = QStringLiteral("01"),
+                                                       .recvMatchHex = true,
+                                                       .sendStr = sendStr,
+                                                       .sendHex = sendHex,
+                                                       .sendReturn = sendReturn,
+                                                       .sendEcho = sendEcho})});
     QCOMPARE(list.didRecved(frame, host), reply.isEmpty() ? Replies{} : Replies{reply});
     QCOMPARE(list.autoReply[0]->getActSendNotScript(frame), reply);
 }
 
 void TestAutoReply::matchBytesFollowTextAndHexFlag()
 {
-    AutoReply r(0, QStringLiteral("AB"));
+    AutoReply r(AutoReply::Fields{.recvMatch = QStringLiteral("AB")});
     QCOMPARE(r.recvMatchBytes(), std::optional<QList<int>>(QList<int>{65, 66}));
     r.setRecvMatchHex(true);
     QCOMPARE(r.recvMatchBytes(), std::optional<QList<int>>(QList<int>{0xAB}));
@@ -217,12 +242,13 @@ void TestAutoReply::matchBytesFollowTextAndHexFlag()
     r.setRecvMatchHex(false);
     QCOMPARE(r.recvMatchBytes(), std::optional<QList<int>>(QList<int>{'0', '1', ' ', '0', '2'}));
 
-    AutoReply none(0, std::nullopt, true);
+    AutoReply none(AutoReply::Fields{.recvMatchHex = true});
     QVERIFY(!none.recvMatchBytes());
     none.setRecvMatchHex(false);
     none.setRecvMatchHex(true);
     QVERIFY(!none.recvMatchBytes());
-    QCOMPARE(AutoReply(0, QStringLiteral("01"), true).recvMatchBytes(),
+    QCOMPARE(AutoReply(AutoReply::Fields{.recvMatch = QStringLiteral("01"), .recvMatchHex = true})
+                 .recvMatchBytes(),
              std::optional<QList<int>>(QList<int>{1}));
 }
 
@@ -236,13 +262,13 @@ void TestAutoReply::labels()
     AutoReply r;
     for (int i = 0; i < labels.size(); ++i) {
         r.smatchType(labels[i]);
-        QCOMPARE(r.matchType, types[i]);
+        QCOMPARE(static_cast<int>(r.matchType), types[i]);
         QCOMPARE(r.smatchLabel(), labels[i]);
     }
     r.smatchType(QStringLiteral("something else"));
-    QCOMPARE(r.matchType, 10);
-    QCOMPARE(AutoReply::labelOf(7), QStringLiteral("任意输入"));
-    QCOMPARE(AutoReply::labelOf(-1), QStringLiteral("任意输入"));
+    QCOMPARE(static_cast<int>(r.matchType), 10);
+    QCOMPARE(AutoReply::labelOf(static_cast<AutoReply::MatchType>(7)), QStringLiteral("任意输入"));
+    QCOMPARE(AutoReply::labelOf(static_cast<AutoReply::MatchType>(-1)), QStringLiteral("任意输入"));
 }
 
 void TestAutoReply::ruleJsonKeepsKeyOrder()
@@ -462,9 +488,15 @@ void TestAutoReply::copySharesRulesFromIsDeep()
 
 void TestAutoReply::ruleCopyAndFrom()
 {
-    const AutoReply source(3, QStringLiteral("0a"), true, QStringLiteral("x"), true, true, true,
-                           QStringLiteral("/a.js"));
-    AutoReply target(0, QStringLiteral("other"));
+    const AutoReply source(AutoReply::Fields{.matchType = AutoReply::MatchType::Contains,
+                                             .recvMatch = QStringLiteral("0a"),
+                                             .recvMatchHex = true,
+                                             .sendStr = QStringLiteral("x"),
+                                             .sendHex = true,
+                                             .sendReturn = true,
+                                             .sendEcho = true,
+                                             .sendScriptFile = QStringLiteral("/a.js")});
+    AutoReply target(AutoReply::Fields{.recvMatch = QStringLiteral("other")});
     target.copy(source);
     QCOMPARE(DataFile::compact(target.toJson()), DataFile::compact(source.toJson()));
     QCOMPARE(target.recvMatchBytes(), std::optional<QList<int>>(QList<int>{10}));

@@ -5,6 +5,7 @@
 #include "vl_lib/com/auto_reply.h"
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/js_engine.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/vl_error.h"
 
@@ -53,6 +54,9 @@ private:
 
 class TestAutoReplyScript : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
 
 private slots:
     void init();
@@ -106,8 +110,8 @@ QString TestAutoReplyScript::write(const QString &name, const QByteArray &code)
 std::shared_ptr<AutoReply> TestAutoReplyScript::scriptRule(const QByteArray &code)
 {
     const QString path = write(QStringLiteral("rule%1.js").arg(++m_files), code);
-    return std::make_shared<AutoReply>(4, std::nullopt, false, std::nullopt, false, false, false,
-                                       path);
+    return std::make_shared<AutoReply>(
+        AutoReply::Fields{.matchType = AutoReply::MatchType::Script, .sendScriptFile = path});
 }
 
 void TestAutoReplyScript::arrayReply()
@@ -176,7 +180,8 @@ void TestAutoReplyScript::stateRunsThroughRulesInOrder()
     AutoReplyList list(
         QStringLiteral("l"),
         {scriptRule("function parse(f, s) { return {rpl: [s === null ? 0 : s.b], a: 1}; }"),
-         std::make_shared<AutoReply>(10, std::nullopt, false, QStringLiteral("P")),
+         std::make_shared<AutoReply>(AutoReply::Fields{.matchType = AutoReply::MatchType::Any,
+                                                       .sendStr = QStringLiteral("P")}),
          scriptRule("function parse(f, s) { return {rpl: [s.a + 10], b: 7}; }")});
     QCOMPARE(list.didRecved("x", host), (Replies{{0}, {'P'}, {11}}));
     QCOMPARE(host.vars, std::optional<QVariantMap>(QVariantMap{{QStringLiteral("b"), 7}}));
@@ -223,10 +228,13 @@ void TestAutoReplyScript::wrongShapeFailsTheFrame()
 {
     QFETCH(QByteArray, returned);
     FakeReplyHost host;
-    AutoReplyList list(QStringLiteral("l"),
-                       {std::make_shared<AutoReply>(10, std::nullopt, false, QStringLiteral("P")),
-                        scriptRule("function parse(f, s) { return " + returned + "; }"),
-                        std::make_shared<AutoReply>(10, std::nullopt, false, QStringLiteral("Q"))});
+    AutoReplyList list(
+        QStringLiteral("l"),
+        {std::make_shared<AutoReply>(AutoReply::Fields{.matchType = AutoReply::MatchType::Any,
+                                                       .sendStr = QStringLiteral("P")}),
+         scriptRule("function parse(f, s) { return " + returned + "; }"),
+         std::make_shared<AutoReply>(AutoReply::Fields{.matchType = AutoReply::MatchType::Any,
+                                                       .sendStr = QStringLiteral("Q")})});
     QVERIFY_THROWS_EXCEPTION(VlError, list.didRecved("x", host));
 
     // Through the error capture the frame gives one "MDATA" line and nothing to send.
@@ -268,8 +276,9 @@ void TestAutoReplyScript::javaScriptError()
     FakeReplyHost host;
     host.vars = QVariantMap{{QStringLiteral("old"), 1}};
     AutoReplyList list(QStringLiteral("l"),
-                       {scriptRule(code),
-                        std::make_shared<AutoReply>(10, std::nullopt, false, QStringLiteral("P"))});
+                       {scriptRule(code), std::make_shared<AutoReply>(AutoReply::Fields{
+                                              .matchType = AutoReply::MatchType::Any,
+                                              .sendStr = QStringLiteral("P")})});
     LogCapture log;
     TraceCapture traces;
     QCOMPARE(list.didRecved("x", host), Replies{{'P'}});
@@ -424,7 +433,8 @@ void TestAutoReplyScript::scriptFileReadOnceUntilPathSet()
 {
     FakeReplyHost host;
     const QString path = write(QStringLiteral("cached.js"), "function parse() { return [1]; }");
-    AutoReply rule(4, std::nullopt, false, std::nullopt, false, false, false, path);
+    AutoReply rule(
+        AutoReply::Fields{.matchType = AutoReply::MatchType::Script, .sendScriptFile = path});
     QCOMPARE(rule.didRecved("x", host), QList<int>{1});
 
     write(QStringLiteral("cached.js"), "function parse() { return [2]; }");
@@ -446,7 +456,8 @@ void TestAutoReplyScript::missingFileLookedForAgain()
 {
     FakeReplyHost host;
     const QString path = m_dir->filePath(QStringLiteral("later.js"));
-    AutoReply rule(4, std::nullopt, false, std::nullopt, false, false, false, path);
+    AutoReply rule(
+        AutoReply::Fields{.matchType = AutoReply::MatchType::Script, .sendScriptFile = path});
     TraceCapture traces;
     QVERIFY(rule.didRecved("x", host).isEmpty());
     QVERIFY(traces.contains(QStringLiteral("tmpStr:")));

@@ -9,6 +9,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/data_file.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <nlohmann/json.hpp>
 
 using Json = nlohmann::ordered_json;
 
@@ -47,10 +50,20 @@ void writeFile(const QString &path, const QByteArray &content)
 
 const QString timePattern = QStringLiteral(R"(\d\d:\d\d:\d\d\.\d\d\d)");
 
+// What the port list hands its entries: the lists of the auto-reply manager, the script
+// logs of the settings.
+ComServices services()
+{
+    return ComManager::instance().services();
+}
+
 } // namespace
 
 class TestCom : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
 
 private:
     QTemporaryDir m_dir;
@@ -72,9 +85,10 @@ private slots:
     {
         Com com(QStringLiteral("COM1"));
         QCOMPARE(com.getParameters(), QStringLiteral("115200,8,1,N"));
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{12}$")).match(com.id).hasMatch());
-        QCOMPARE(com.gapTime, 50);
-        QCOMPARE(com.sendRepeatMs, 100);
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^[0-9a-f]{12}$")).match(com.options.id).hasMatch());
+        QCOMPARE(com.options.gapTime, 50);
+        QCOMPARE(com.options.sendRepeatMs, 100);
         QVERIFY(!com.isConnected());
         QCOMPARE(com.comState.recvCount, 0);
         QVERIFY(com.recvText().isEmpty());
@@ -97,8 +111,9 @@ private slots:
     {
         QFETCH(QString, parity);
         QFETCH(QString, expected);
-        Com com(QStringLiteral("COM1"),
-                Com::Settings{.baudrate = 9600, .databits = 7, .stopbits = 2, .parity = parity});
+        Com com(
+            QStringLiteral("COM1"),
+            ComOptions{.line = {.baudrate = 9600, .databits = 7, .stopbits = 2, .parity = parity}});
         QCOMPARE(com.getParameters(), expected);
     }
 
@@ -137,11 +152,11 @@ private slots:
             return;
         }
         const auto com = Com::fromJson(json);
-        QCOMPARE(com->id.size(), 12);
-        QCOMPARE(com->gapTime, 50);
-        QCOMPARE(com->sendStr, QString());
-        QVERIFY(!com->showSend);
-        QVERIFY(!com->autoReplyEnable);
+        QCOMPARE(com->options.id.size(), 12);
+        QCOMPARE(com->options.gapTime, 50);
+        QCOMPARE(com->options.sendStr, QString());
+        QVERIFY(!com->options.showSend);
+        QVERIFY(!com->options.autoReplyEnable);
         QVERIFY(!com->autoReplyName());
     }
 
@@ -165,8 +180,8 @@ private slots:
         Json json = required();
         json["aren"] = aren;
         json["arl"] = arl.toStdString();
-        const auto com = Com::fromJson(json);
-        QCOMPARE(com->autoReplyEnable, enabled);
+        const auto com = Com::fromJson(json, services());
+        QCOMPARE(com->options.autoReplyEnable, enabled);
         QCOMPARE(com->autoReplyList != nullptr, !written.isEmpty());
         QCOMPARE(com->toJson()["aren"].get<bool>(), enabled);
         QCOMPARE(QString::fromStdString(com->toJson()["arl"].get<std::string>()), written);
@@ -174,10 +189,10 @@ private slots:
 
     void toJsonOrderAndRepeatNotSaved()
     {
-        Com com(QStringLiteral("COM7"), Com::Settings{.id = QStringLiteral("0123456789ab"),
-                                                      .sendRepeat = true,
-                                                      .sendRepeatMs = 500,
-                                                      .sendStr = QStringLiteral("hi")});
+        Com com(QStringLiteral("COM7"), ComOptions{.id = QStringLiteral("0123456789ab"),
+                                                   .sendRepeat = true,
+                                                   .sendRepeatMs = 500,
+                                                   .sendStr = QStringLiteral("hi")});
         const Json json = com.toJson();
         QStringList keys;
         for (const auto &item : json.items())
@@ -188,29 +203,29 @@ private slots:
         QCOMPARE(json["sloop"], Json(false));
         QCOMPARE(json["sloopms"], Json(100));
         const auto back = Com::fromJson(json);
-        QVERIFY(!back->sendRepeat);
-        QCOMPARE(back->sendRepeatMs, 100);
-        QCOMPARE(back->id, com.id);
+        QVERIFY(!back->options.sendRepeat);
+        QCOMPARE(back->options.sendRepeatMs, 100);
+        QCOMPARE(back->options.id, com.options.id);
         QCOMPARE(back->toJson(), json);
     }
 
     void fromAndCopy()
     {
-        Com live(QStringLiteral("COM1"), Com::Settings{.sendStr = QStringLiteral("keep")});
+        Com live(QStringLiteral("COM1"), ComOptions{.sendStr = QStringLiteral("keep")});
         live.addRecved(QStringLiteral("text"));
         const auto twin = Com::from(live);
-        QCOMPARE(twin->id, live.id);
+        QCOMPARE(twin->options.id, live.options.id);
         QVERIFY(twin->recvText().isEmpty());
         twin->setCom(QStringLiteral("COM9"));
         twin->setBaudrate(9600);
-        twin->sendStr = QStringLiteral("changed");
-        twin->recvHex = true;
+        twin->options.sendStr = QStringLiteral("changed");
+        twin->options.recvHex = true;
         live.copy(*twin);
         QCOMPARE(live.com(), QStringLiteral("COM9"));
-        QCOMPARE(live.comProcess.comId, QStringLiteral("COM9"));
+        QCOMPARE(live.driver().comId(), QStringLiteral("COM9"));
         QCOMPARE(live.baudrate(), 9600);
-        QVERIFY(live.recvHex);
-        QCOMPARE(live.sendStr, QStringLiteral("keep"));
+        QVERIFY(live.options.recvHex);
+        QCOMPARE(live.options.sendStr, QStringLiteral("keep"));
         QCOMPARE(live.recvText(), QStringLiteral("text"));
 
         Com other(QStringLiteral("COM5"));
@@ -245,7 +260,7 @@ private slots:
         QFETCH(bool, echo);
         QFETCH(QString, pattern);
         Com com(QStringLiteral("COM1"),
-                Com::Settings{.recvHex = hex, .recvTimeFlag = time, .showSend = echo});
+                ComOptions{.recvHex = hex, .recvTimeFlag = time, .showSend = echo});
         const QString text = com.showRecv(bytes, QStringLiteral("RECV"));
         const QString regex = QRegularExpression::escape(pattern)
                                   .replace(QStringLiteral("\\\\\\["), QStringLiteral("\\["))
@@ -258,32 +273,89 @@ private slots:
     {
         Com com(QStringLiteral("COM1"));
         QString all;
-        for (int i = 0; all.size() <= 3 * Com::maxRecvText; ++i) {
+        for (int i = 0; all.size() <= 3 * Com::kMaxRecvText; ++i) {
             const QString piece = QString::number(i) + QString(997 + i % 13, QChar(u'a' + i % 26));
             all += piece;
             com.addRecved(piece);
-            QVERIFY(com.recvText().size() <= Com::maxRecvText);
+            QVERIFY(com.recvText().size() <= Com::kMaxRecvText);
         }
-        QCOMPARE(com.recvText(), all.right(Com::maxRecvText));
+        QCOMPARE(com.recvText(), all.right(Com::kMaxRecvText));
         com.cleanRecved();
         QVERIFY(com.recvText().isEmpty());
+    }
+
+    void showNote_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty view") << ""
+                                    << "*** port lost ***\n";
+        QTest::newRow("after a whole line") << "[RECV:]AB\n"
+                                            << "*** port lost ***\n";
+        QTest::newRow("after a part line") << "AB"
+                                           << "\n*** port lost ***\n";
+        QTest::newRow("after a carriage return") << "AB\r"
+                                                 << "\n*** port lost ***\n";
+    }
+    void showNote()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, shown);
+        const QString path = m_dir.path() + QStringLiteral("/note.log");
+        Com com(QStringLiteral("COM1"), ComOptions{.recvSave = true});
+        com.recvFilePath = path;
+        com.addRecved(before);
+        BusRecorder bus;
+        com.showNote(QStringLiteral("port lost"));
+        QCOMPARE(com.recvText(), before + shown);
+        // Announced like received data: same event, same members.
+        QTRY_COMPARE(bus.shownTexts(), QStringList{shown});
+        QCOMPARE(bus.events().first().data.toMap().value(QStringLiteral("id")).toString(),
+                 com.options.id);
+        // Neither recorded nor counted, and no activity.
+        com.doDisconnect(); // writes out what the receive file holds
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(com.comState.recvCount, 0);
+        QCOMPARE(com.recvActive, 0);
+        QCOMPARE(bus.count(MEventType::update_list), 0);
+    }
+
+    void noteStaysOutOfTheReceiveFile()
+    {
+        const QString path = m_dir.path() + QStringLiteral("/note2.log");
+        QFile::remove(path);
+        BusRecorder bus;
+        Com com(QStringLiteral("COM1"), ComOptions{.showSend = true, .recvSave = true});
+        com.recvFilePath = path;
+        com.doSend(QStringLiteral("AB"));
+        com.showNote(QStringLiteral("reconnected"));
+        com.doSend(QStringLiteral("CD"));
+        QCOMPARE(com.recvText(), QStringLiteral("[SEND:]AB\n*** reconnected ***\n[SEND:]CD\n"));
+        // The sends are announced as ever, the note in between.
+        QTRY_COMPARE(bus.count(MEventType::update_list), 2);
+        QCOMPARE(bus.shownTexts(), (QStringList{QStringLiteral("[SEND:]AB\n"),
+                                                QStringLiteral("*** reconnected ***\n"),
+                                                QStringLiteral("[SEND:]CD\n")}));
+        com.doDisconnect();
+        QCOMPARE(readFile(path), QByteArray("[SEND:]AB\n[SEND:]CD\n"));
     }
 
     void sendWhileClosed()
     {
         // A repeat tick on a closed port: echoed, counted as 0 bytes, nothing written.
         BusRecorder bus;
-        Com com(QStringLiteral("COM1"), Com::Settings{.sendHex = true,
-                                                      .sendStr = QStringLiteral("01 02"),
-                                                      .recvHex = true,
-                                                      .showSend = true});
+        Com com(QStringLiteral("COM1"), ComOptions{.sendHex = true,
+                                                   .sendStr = QStringLiteral("01 02"),
+                                                   .recvHex = true,
+                                                   .showSend = true});
         QCOMPARE(com.doSendStr(), 2);
         QCOMPARE(com.sendActive, 6);
         QCOMPARE(com.recvText(), QStringLiteral("[SEND:]01 02\n"));
         QCOMPARE(com.comState.sendCount, 0);
         QTRY_COMPARE(bus.count(MEventType::update_list), 1);
         QCOMPARE(bus.shownTexts(), QStringList{QStringLiteral("[SEND:]01 02\n")});
-        QCOMPARE(bus.events().first().data.toMap().value(QStringLiteral("id")).toString(), com.id);
+        QCOMPARE(bus.events().first().data.toMap().value(QStringLiteral("id")).toString(),
+                 com.options.id);
     }
 
     void sendValues_data()
@@ -306,14 +378,14 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, count);
         QFETCH(QString, echo);
-        Com com(QStringLiteral("COM1"), Com::Settings{.sendHex = hex, .sendReturn = lineFeed});
-        com.showSend = false;
+        Com com(QStringLiteral("COM1"), ComOptions{.sendHex = hex, .sendReturn = lineFeed});
+        com.options.showSend = false;
         // Without echo tags the echo is the bytes as characters.
-        com.recvTimeFlag = false;
+        com.options.recvTimeFlag = false;
         QCOMPARE(com.doSend(text), count);
         QCOMPARE(com.sendActive, count > 0 ? 6 : 0);
         // The echo needs showSend; with it on, the bytes appear tagged.
-        com.showSend = true;
+        com.options.showSend = true;
         com.cleanRecved();
         com.doSend(text);
         QCOMPARE(com.recvText(),
@@ -341,10 +413,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, fileMode);
         QFETCH(bool, runs);
-        Com com(QStringLiteral("COM1"), Com::Settings{.sendRepeat = repeat,
-                                                      .sendRepeatMs = ms,
-                                                      .sendFile = fileMode,
-                                                      .sendStr = text});
+        Com com(QStringLiteral("COM1"), ComOptions{.sendRepeat = repeat,
+                                                   .sendRepeatMs = ms,
+                                                   .sendFile = fileMode,
+                                                   .sendStr = text});
         com.startRepeatTimer();
         QCOMPARE(com.isRepeating(), runs);
         com.stopRepeatTimer();
@@ -353,13 +425,13 @@ private slots:
 
     void repeatTicksReadSettings()
     {
-        Com com(QStringLiteral("COM1"), Com::Settings{.sendRepeat = true,
-                                                      .sendRepeatMs = 10,
-                                                      .sendStr = QStringLiteral("a"),
-                                                      .showSend = true});
+        Com com(QStringLiteral("COM1"), ComOptions{.sendRepeat = true,
+                                                   .sendRepeatMs = 10,
+                                                   .sendStr = QStringLiteral("a"),
+                                                   .showSend = true});
         com.startRepeatTimer();
         QTRY_VERIFY(com.recvText().contains(QStringLiteral("[SEND:]a\n")));
-        com.sendStr = QStringLiteral("b");
+        com.options.sendStr = QStringLiteral("b");
         QTRY_VERIFY(com.recvText().contains(QStringLiteral("[SEND:]b\n")));
         com.stopRepeatTimer();
         const QString before = com.recvText();
@@ -369,7 +441,7 @@ private slots:
 
     void jsLog()
     {
-        Com com(QStringLiteral("/dev/ttyS9"));
+        Com com(QStringLiteral("/dev/ttyS9"), {}, services());
         com.doJsLogSave(QStringLiteral("value=5"));
         com.doJsLogSave(QStringLiteral("second"));
         QCOMPARE(*com.jsLogPath, m_dir.path() + QStringLiteral("/js/jsLog_ttyS9.log"));
@@ -381,7 +453,7 @@ private slots:
                     .hasMatch());
         QVERIFY(lines[1].endsWith(QStringLiteral("]second")));
         // A new entry in this run empties the file at its first line.
-        Com again(QStringLiteral("/dev/ttyS9"));
+        Com again(QStringLiteral("/dev/ttyS9"), {}, services());
         again.doJsLogSave(QStringLiteral("fresh"));
         QCOMPARE(QString::fromUtf8(readFile(*com.jsLogPath)).count(u'\n'), 1);
     }
@@ -442,24 +514,25 @@ private slots:
         QCOMPARE(readFile(path), QByteArray("[]"));
 
         auto a = std::make_shared<Com>(QStringLiteral("COM1"),
-                                       Com::Settings{.parity = QStringLiteral("Odd"),
-                                                     .sendStr = QStringLiteral("héllo \"q\""),
-                                                     .showSend = true,
-                                                     .autoReplyEnable = true,
-                                                     .autoReplyName = QStringLiteral("answers")});
-        auto b = std::make_shared<Com>(QStringLiteral("COM2"), Com::Settings{.gapTime = 7});
+                                       ComOptions{.line = {.parity = QStringLiteral("Odd")},
+                                                  .sendStr = QStringLiteral("héllo \"q\""),
+                                                  .showSend = true,
+                                                  .autoReplyEnable = true,
+                                                  .autoReplyName = QStringLiteral("answers")},
+                                       services());
+        auto b = std::make_shared<Com>(QStringLiteral("COM2"), ComOptions{.gapTime = 7});
         manager.addCom(a);
         manager.addCom(b);
         manager.doSave();
         const QByteArray saved = readFile(path);
         QCOMPARE(saved, DataFile::compact(Json::array({a->toJson(), b->toJson()})));
 
-        ComManager loaded;
+        ComManager loaded(services());
         loaded.doLoad();
         QCOMPARE(loaded.coms.size(), 2);
         QCOMPARE(loaded.coms[0]->toJson(), a->toJson());
         QCOMPARE(loaded.coms[1]->toJson(), b->toJson());
-        QVERIFY(loaded.coms[0]->autoReplyEnable);
+        QVERIFY(loaded.coms[0]->options.autoReplyEnable);
     }
 
     void duplicateIds()
@@ -472,7 +545,7 @@ private slots:
         manager.doLoad();
         QCOMPARE(manager.coms.size(), 2);
         manager.addCom(std::make_shared<Com>(QStringLiteral("X"),
-                                             Com::Settings{.id = QStringLiteral("aaaaaaaaaaaa")}));
+                                             ComOptions{.id = QStringLiteral("aaaaaaaaaaaa")}));
         QCOMPARE(manager.coms.size(), 2);
         manager.delCom(*manager.coms[1]);
         QCOMPARE(manager.coms.size(), 1);
@@ -528,7 +601,7 @@ private slots:
     {
         auto com = std::make_shared<Com>(
             QStringLiteral("COM1"),
-            Com::Settings{.sendRepeat = true, .sendRepeatMs = 10, .sendStr = QStringLiteral("x")});
+            ComOptions{.sendRepeat = true, .sendRepeatMs = 10, .sendStr = QStringLiteral("x")});
         com->startRepeatTimer();
         QPointer<QObject> guard(com.get());
         com.reset();

@@ -1,4 +1,5 @@
 #include "support/log_capture.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/data_file.h"
 #include "vl_lib/vl_error.h"
 
@@ -7,8 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 class TstDataFile : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
+
 private slots:
     void loadMissingLoadedFailed();
     void refusedContentIsSetAsideOnce();

@@ -1,4 +1,5 @@
 #include "support/log_capture.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/vl_error.h"
 
@@ -9,6 +10,10 @@
 
 class TstErrorCapture : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
+
 private slots:
     void timerExceptionGivesOneMdataLineWithThrowSite();
     void foreignExceptionsAreDescribed();

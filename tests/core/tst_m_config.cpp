@@ -1,5 +1,6 @@
 #include "support/log_capture.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,10 @@
 
 class TstMConfig : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
+
 private slots:
     void strConvert_data();
     void strConvert();

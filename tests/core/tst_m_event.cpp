@@ -1,5 +1,6 @@
 #include "support/bus_recorder.h"
 #include "support/log_capture.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/vl_error.h"
 
@@ -9,6 +10,10 @@
 
 class TstMEvent : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
+
 private slots:
     void deliveredAfterSenderReturnsInOrder();
     void eachListenerOnce();

@@ -1,4 +1,5 @@
 #include "support/log_capture.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/mlog.h"
 
 #include <QDir>
@@ -8,10 +9,13 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <optional>
+
 class TstMLog : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void profile_data();
     void profile();
     void isInList_data();
@@ -22,22 +26,18 @@ private slots:
     void badAddressFailsSilently();
 
 private:
-    static void reset();
+    // Fresh for each test, so that no profile setting carries over.
+    std::optional<Managers> m_managers;
 };
-
-void TstMLog::reset()
-{
-    MLog &log = MLog::instance();
-    log.udpDebugEnable = false;
-    log.udpLogPort = 40123;
-    log.udpLogIp.reset();
-    log.disableTag.clear();
-    log.binding = false;
-}
 
 void TstMLog::init()
 {
-    reset();
+    m_managers.emplace();
+}
+
+void TstMLog::cleanup()
+{
+    m_managers.reset();
 }
 
 void TstMLog::profile_data()

@@ -2,6 +2,7 @@
 // values of a script rule's result (which stay in the script's state like any other key).
 
 #include "support/fake_reply_host.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/com/auto_reply.h"
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/com.h"
@@ -10,7 +11,10 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -48,11 +52,13 @@ private:
     std::shared_ptr<AutoReply> scriptRule(const QByteArray &code);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::optional<Managers> m_managers;
     double m_now = 1000;
 };
 
 void TestPlotFeed::init()
 {
+    m_managers.emplace();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
@@ -64,8 +70,10 @@ std::shared_ptr<AutoReply> TestPlotFeed::scriptRule(const QByteArray &code)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(path));
     file.write(code);
-    return std::make_shared<AutoReply>(4, std::nullopt, false, std::nullopt, false, false, false,
-                                       path);
+    AutoReply::Fields fields;
+    fields.matchType = AutoReply::MatchType::Script;
+    fields.sendScriptFile = path;
+    return std::make_shared<AutoReply>(fields);
 }
 
 void TestPlotFeed::linesBecomeRows()
@@ -167,7 +175,7 @@ void TestPlotFeed::entryHandsFramesAndScriptValuesOn()
         QStringLiteral("l"),
         QList<std::shared_ptr<AutoReply>>{
             scriptRule("function parse(frame, state) { return {plot: {len: frame.length}}; }")});
-    com.autoReplyEnable = true;
+    com.options.autoReplyEnable = true;
     PlotFeed feed;
     feed.setCollecting(true);
     connect(&com, &Com::frameReceived, &feed, [&](const QByteArray &f) { feed.addBytes(f); });

@@ -3,7 +3,7 @@
 #include "vl_lib/plot/plot_line_parser.h"
 #include "vl_lib/plot/plot_line_splitter.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Values = QList<PlotValue>;
 Q_DECLARE_METATYPE(Values)

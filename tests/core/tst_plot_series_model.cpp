@@ -6,7 +6,7 @@
 #include "vl_lib/plot/plot_series_model.h"
 
 #include <QDateTime>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

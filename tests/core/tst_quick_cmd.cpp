@@ -3,12 +3,15 @@
 #include "support/log_capture.h"
 #include "support/test_files.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/com/quick_cmd.h"
 #include "vl_lib/com/quick_cmd_manager.h"
 #include "vl_lib/data_file.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -36,6 +39,9 @@ const QByteArray emptySlot =
 
 class TestQuickCmd : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
 
 private slots:
     void load_data();

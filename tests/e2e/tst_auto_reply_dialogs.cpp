@@ -14,6 +14,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/ui/item_mouse_region.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/show_dialog.h"
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 using namespace UiSteps;
 
@@ -49,6 +51,7 @@ private:
 
     VirtualPorts m_ports;
     QTemporaryDir m_dir;
+    std::optional<Managers> m_managers;
     std::unique_ptr<QWidget> m_window;
     std::shared_ptr<Com> m_com;
     ItemAutoReplyButton *m_button = nullptr;
@@ -59,10 +62,12 @@ void TestAutoReplyDialogs::initTestCase()
     QString error;
     QVERIFY2(m_ports.create(1, &error), qPrintable(error));
     QVERIFY(m_dir.isValid());
+    m_managers.emplace();
     MConfig::instance().doInit(m_dir.path());
-    Com::Settings settings;
+    ComOptions settings;
     settings.gapTime = 20;
-    m_com = std::make_shared<Com>(VirtualPorts::portName(0), settings);
+    m_com = std::make_shared<Com>(VirtualPorts::portName(0), settings,
+                                  ComManager::instance().services());
     ComManager::instance().coms = {m_com};
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 700);
@@ -78,8 +83,8 @@ void TestAutoReplyDialogs::cleanupTestCase()
 {
     m_com->doDisconnect();
     m_window.reset();
-    ComManager::instance().coms.clear();
     m_com.reset();
+    m_managers.reset();
 }
 
 QByteArray TestAutoReplyDialogs::collect(qsizetype n, int timeoutMs)
@@ -126,7 +131,7 @@ void TestAutoReplyDialogs::listMadeInDialogsAnswersOnThePort()
     QTRY_VERIFY(bodyOf<DlgAutorplSelect>(top(1)));
     QCOMPARE(bodyOf<DlgAutorplSelect>(top(1))->selected(), QStringLiteral("设备"));
     press(top(1), QStringLiteral("ok"));
-    QTRY_VERIFY(m_com->autoReplyEnable);
+    QTRY_VERIFY(m_com->options.autoReplyEnable);
     QCOMPARE(m_button->button()->label(), QStringLiteral("应答使能"));
 
     QCOMPARE(exchange("ping", 5), QByteArray("pong\r"));
@@ -136,7 +141,7 @@ void TestAutoReplyDialogs::listMadeInDialogsAnswersOnThePort()
 
 void TestAutoReplyDialogs::editingInTheManagerChangesAnswersAtOnce()
 {
-    QVERIFY(m_com->autoReplyEnable);
+    QVERIFY(m_com->options.autoReplyEnable);
     // The manager as the title bar opens it, while the port stays open.
     ShowDialog::withContent(m_window.get(), {WHBtn::close()}, new DlgAutorplManager,
                             QStringLiteral("自动应答管理"));
@@ -166,7 +171,7 @@ void TestAutoReplyDialogs::switchedOffNoLongerAnswers()
     DialogOverlay *confirm = top(1);
     QCOMPARE(messageOf(confirm), QStringLiteral("确定不启用自动应答?"));
     press(confirm, QStringLiteral("ok"));
-    QTRY_VERIFY(!m_com->autoReplyEnable);
+    QTRY_VERIFY(!m_com->options.autoReplyEnable);
     QCOMPARE(exchange("ping", 1, 300), QByteArray());
 }
 

@@ -11,6 +11,7 @@
 #include "ui/panels/pnl_plot.h"
 #include "ui/vl_application.h"
 #include "virtual_ports.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/com/auto_reply.h"
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/com.h"
@@ -22,9 +23,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -72,19 +74,21 @@ private:
     std::shared_ptr<Com> m_com;
     std::unique_ptr<QWidget> m_window;
     PnlCom *m_panel = nullptr;
+    std::optional<Managers> m_managers;
 };
 
 void TestPlotPorts::initTestCase()
 {
     QString error;
     QVERIFY2(m_ports.create(1, &error), qPrintable(error));
-    QVERIFY(TestData::useDataDir(m_dir.path()));
 }
 
 void TestPlotPorts::init()
 {
+    m_managers.emplace();
+    QVERIFY(TestData::useDataDir(m_dir.path()));
     TestData::emptyQuickSlots();
-    Com::Settings settings;
+    ComOptions settings;
     settings.gapTime = 5;
     m_com = std::make_shared<Com>(VirtualPorts::portName(0), settings);
     ComManager::instance().coms = {m_com};
@@ -106,6 +110,7 @@ void TestPlotPorts::cleanup()
     m_com.reset();
     ComManager::instance().coms.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_managers.reset();
 }
 
 void TestPlotPorts::turnOn()
@@ -152,8 +157,9 @@ void TestPlotPorts::plotsScriptValuesOfBinaryFrames()
     m_com->autoReplyList = std::make_shared<AutoReplyList>(
         QStringLiteral("frames"),
         QList<std::shared_ptr<AutoReply>>{std::make_shared<AutoReply>(
-            4, std::nullopt, false, std::nullopt, false, false, false, script)});
-    m_com->autoReplyEnable = true;
+            AutoReply::Fields{.matchType = AutoReply::MatchType::Script,
+                              .sendScriptFile = script})});
+    m_com->options.autoReplyEnable = true;
     turnOn();
     const QByteArray frames[] = {QByteArray("\xAA\x01\x02\x03", 4),
                                  QByteArray("\xAA\x02\x00\x10", 4),

@@ -17,6 +17,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/item_row_dropdown.h"
 #include "vl_lib/ui/item_row_text_field.h"
@@ -29,7 +30,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
+#include <optional>
 
 using namespace UiSteps;
 
@@ -54,7 +58,7 @@ private slots:
     void deleteAsksWithEditedName();
 
 private:
-    std::shared_ptr<Com> addEntry(const QString &name, const Com::Settings &settings = {});
+    std::shared_ptr<Com> addEntry(const QString &name, const ComOptions &settings = {});
     QString listPath() const { return MConfig::instance().dataPath(QStringLiteral("comList.jsn")); }
     PnlList *panel() const { return m_app->home()->listPane(); }
     DialogOverlay *openAddDialog();
@@ -62,6 +66,7 @@ private:
 
     VirtualPorts m_ports;
     QTemporaryDir m_dir;
+    std::optional<Managers> m_managers;
     std::unique_ptr<MyApp> m_app;
 };
 
@@ -70,14 +75,14 @@ void TestPortList::initTestCase()
     QString error;
     QVERIFY2(m_ports.create(2, &error), qPrintable(error));
     QVERIFY(m_dir.isValid());
-    MConfig::instance().workPath = m_dir.path();
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("mdata")));
-    ComManager::instance().startTimer();
 }
 
 void TestPortList::init()
 {
-    ComManager::instance().coms.clear();
+    m_managers.emplace();
+    MConfig::instance().workPath = m_dir.path();
+    ComManager::instance().startTimer();
     QFile::remove(listPath());
     m_app = std::make_unique<MyApp>();
     m_app->showAndFocus();
@@ -90,12 +95,12 @@ void TestPortList::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const auto &com : std::as_const(ComManager::instance().coms))
         com->doDisconnect();
-    ComManager::instance().coms.clear();
+    m_managers.reset();
 }
 
-std::shared_ptr<Com> TestPortList::addEntry(const QString &name, const Com::Settings &settings)
+std::shared_ptr<Com> TestPortList::addEntry(const QString &name, const ComOptions &settings)
 {
-    auto com = std::make_shared<Com>(name, settings);
+    auto com = std::make_shared<Com>(name, settings, ComManager::instance().services());
     ComManager::instance().addCom(com);
     panel()->refresh();
     waitForLayout(panel());
@@ -158,7 +163,7 @@ void TestPortList::addPortOkSaves()
     QCOMPARE(coms.size(), 2);
     QCOMPARE(coms.at(1)->com(), VirtualPorts::portName(1));
     QCOMPARE(coms.at(1)->stopbits(), 2);
-    QCOMPARE(coms.at(1)->gapTime, 25);
+    QCOMPARE(coms.at(1)->options.gapTime, 25);
     QCOMPARE(panel()->cards().at(1)->nameLabel()->text(), VirtualPorts::portName(1));
     QCOMPARE(panel()->cards().at(1)->parametersLabel()->text(), QStringLiteral("115200,8,2,N"));
     const auto saved = nlohmann::json::parse(TestFiles::read(listPath()).toStdString());
@@ -166,7 +171,7 @@ void TestPortList::addPortOkSaves()
     QCOMPARE(QString::fromStdString(saved[1]["com"].get<std::string>()), VirtualPorts::portName(1));
     QCOMPARE(saved[1]["sb"].get<int>(), 2);
     QCOMPARE(saved[1]["gap"].get<int>(), 25);
-    QCOMPARE(QString::fromStdString(saved[1]["id"].get<std::string>()), coms.at(1)->id);
+    QCOMPARE(QString::fromStdString(saved[1]["id"].get<std::string>()), coms.at(1)->options.id);
 }
 
 void TestPortList::proposedPort_data()
@@ -195,7 +200,7 @@ void TestPortList::proposedPort()
     QCOMPARE(dlg.portRow()->dropdown()->shownText(), proposed);
     // A new entry with every other setting at its default.
     QCOMPARE(dlg.com->getParameters(), QStringLiteral("115200,8,1,N"));
-    QCOMPARE(dlg.com->gapTime, 50);
+    QCOMPARE(dlg.com->options.gapTime, 50);
     QCOMPARE(dlg.size(), QSize(300, 280));
 }
 
@@ -220,11 +225,11 @@ void TestPortList::editInsertsCurrentValuesFirst()
 {
     // An unplugged port and values that are not among the choices.
     auto live = std::make_shared<Com>(QStringLiteral("/dev/ttyUSB7"),
-                                      Com::Settings{.baudrate = 250000,
-                                                    .databits = 5,
-                                                    .stopbits = 3,
-                                                    .parity = QStringLiteral("Mark"),
-                                                    .gapTime = 33});
+                                      ComOptions{.line = {.baudrate = 250000,
+                                                          .databits = 5,
+                                                          .stopbits = 3,
+                                                          .parity = QStringLiteral("Mark")},
+                                                 .gapTime = 33});
     DlgComEdit dlg(Com::from(*live));
     QCOMPARE(dlg.sysComList(),
              (QStringList{"/dev/ttyUSB7", VirtualPorts::portName(0), VirtualPorts::portName(1)}));
@@ -247,9 +252,9 @@ void TestPortList::editInsertsCurrentValuesFirst()
 
 void TestPortList::editKeepsListedValues()
 {
-    DlgComEdit dlg(
-        std::make_shared<Com>(VirtualPorts::portName(1),
-                              Com::Settings{.baudrate = 9600, .parity = QStringLiteral("Odd")}));
+    DlgComEdit dlg(std::make_shared<Com>(
+        VirtualPorts::portName(1),
+        ComOptions{.line = {.baudrate = 9600, .parity = QStringLiteral("Odd")}}));
     QCOMPARE(dlg.sysComList(), (QStringList{VirtualPorts::portName(0), VirtualPorts::portName(1)}));
     QCOMPARE(dlg.baudChoices(),
              (QStringList{"300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400",
@@ -293,18 +298,18 @@ void TestPortList::gapCheck()
     // The check never refuses: "ok" closes the dialog at once.
     press(dialog, QStringLiteral("ok"));
     QTRY_COMPARE(key, std::optional<QString>(QStringLiteral("ok")));
-    QCOMPARE(com->gapTime, gapTime);
+    QCOMPARE(com->options.gapTime, gapTime);
     QVERIFY(waitForNoDialog(m_app.get()));
 }
 
 void TestPortList::connectAndCounters()
 {
-    auto com = addEntry(VirtualPorts::portName(0), Com::Settings{.gapTime = 20});
+    auto com = addEntry(VirtualPorts::portName(0), ComOptions{.gapTime = 20});
     ItemComCard *card = panel()->cards().first();
     BusRecorder bus;
     click(card->connectButton());
     QVERIFY(com->isConnected());
-    QTRY_COMPARE(rightIds(bus), QStringList{com->id});
+    QTRY_COMPARE(rightIds(bus), QStringList{com->options.id});
     QVERIFY(!com->comState.shown);
     // Open: connect green "断开", settings grey without action or tooltip, clear grey.
     QCOMPARE(card->connectButton()->icon().name, QStringLiteral("assets/connect.svg"));
@@ -322,7 +327,7 @@ void TestPortList::connectAndCounters()
     QVERIFY(waitForRequestedDialogs());
     QVERIFY(BusRecorder::waitForDelivery());
     QVERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());
-    QCOMPARE(rightIds(bus), QStringList{com->id});
+    QCOMPARE(rightIds(bus), QStringList{com->options.id});
     QVERIFY(!com->comState.shown);
 
     // The device sends: the receive count and the R light follow, then the light goes out.
@@ -355,7 +360,7 @@ void TestPortList::connectAndCounters()
     // Closing it again.
     click(card->connectButton());
     QVERIFY(!com->isConnected());
-    QTRY_COMPARE(rightIds(bus), (QStringList{com->id, com->id}));
+    QTRY_COMPARE(rightIds(bus), (QStringList{com->options.id, com->options.id}));
     QCOMPARE(card->connectButton()->icon().name, QStringLiteral("assets/disconnect.svg"));
     QCOMPARE(card->setupButton()->toolTipMsg(), QStringLiteral("设置"));
     QVERIFY(card->setupButton()->isActive());

@@ -21,6 +21,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/com/quick_cmd_manager.h"
 #include "vl_lib/ui/item_row_text_field.h"
 
@@ -30,6 +31,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sys/mount.h>
 
 using namespace UiSteps;
@@ -53,6 +55,7 @@ private:
 
     VirtualPorts m_ports;
     QTemporaryDir m_dir;
+    std::optional<Managers> m_managers;
     QMap<QString, QByteArray> m_before;
     bool m_mounted = false;
 };
@@ -70,16 +73,17 @@ void TestReadonlyData::initTestCase()
     QString error;
     QVERIFY2(m_ports.create(2, &error), qPrintable(error));
     QVERIFY(m_dir.isValid());
+    m_managers.emplace();
     QVERIFY(TestData::useDataDir(m_dir.path()));
 
     // A first run's files: one port, a reply list, a quick command, the settings.
-    Com::Settings settings;
+    ComOptions settings;
     settings.gapTime = 20;
     ComManager::instance().coms = {std::make_shared<Com>(VirtualPorts::portName(0), settings)};
     AutoReplyManager::instance().lists = {std::make_shared<AutoReplyList>(
         QStringLiteral("Echo"),
-        QList<std::shared_ptr<AutoReply>>{std::make_shared<AutoReply>(
-            AutoReply::matchExact, QStringLiteral("AT"), false, QStringLiteral("OK"))})};
+        QList<std::shared_ptr<AutoReply>>{std::make_shared<AutoReply>(AutoReply::Fields{
+            .recvMatch = QStringLiteral("AT"), .sendStr = QStringLiteral("OK")})})};
     TestData::emptyQuickSlots();
     QuickCmdManager::instance().cmds[0] = std::make_shared<QuickCmd>(
         true, QStringLiteral("Reset"), QStringLiteral("ATZ"), false, true);
@@ -104,10 +108,9 @@ void TestReadonlyData::initTestCase()
     QFile probe(dataDir() + QStringLiteral("/probe"));
     QVERIFY2(!probe.open(QIODevice::WriteOnly), "the data folder is still writable");
 
-    // Start-up as the program does it.
-    ComManager::instance().coms.clear();
-    AutoReplyManager::instance().lists.clear();
-    QuickCmdManager::instance().cmds.clear();
+    // Start-up as the program does it, with new managers.
+    m_managers.reset();
+    m_managers.emplace();
     MConfig::instance().doInit(m_dir.path());
     AutoReplyManager::instance().doLoad();
     ComManager::instance().doLoad();
@@ -120,6 +123,7 @@ void TestReadonlyData::cleanupTestCase()
 {
     for (const auto &com : std::as_const(ComManager::instance().coms))
         com->doDisconnect();
+    m_managers.reset();
     if (m_mounted)
         umount2(QFile::encodeName(dataDir()).constData(), MNT_DETACH);
 }

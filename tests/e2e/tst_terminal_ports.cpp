@@ -13,6 +13,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/com/quick_cmd_manager.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/item_mouse_region.h"
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 class TestTerminalPorts : public QObject {
     Q_OBJECT
@@ -47,6 +49,7 @@ private:
 
     VirtualPorts m_ports;
     QTemporaryDir m_dir;
+    std::optional<Managers> m_managers;
     std::shared_ptr<Com> m_com;
     TerminalWindow m_term;
     PnlCom *m_panel = nullptr;
@@ -56,13 +59,14 @@ void TestTerminalPorts::initTestCase()
 {
     QString error;
     QVERIFY2(m_ports.create(1, &error), qPrintable(error));
-    QVERIFY(TestData::useDataDir(m_dir.path()));
 }
 
 void TestTerminalPorts::init()
 {
+    m_managers.emplace();
+    QVERIFY(TestData::useDataDir(m_dir.path()));
     TestData::emptyQuickSlots();
-    Com::Settings settings;
+    ComOptions settings;
     settings.gapTime = 20;
     settings.showSend = true;
     m_com = std::make_shared<Com>(VirtualPorts::portName(0), settings);
@@ -79,6 +83,8 @@ void TestTerminalPorts::cleanup()
     m_com.reset();
     m_panel = nullptr;
     m_term.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_managers.reset();
 }
 
 QByteArray TestTerminalPorts::collect(qsizetype n, int timeoutMs)
@@ -102,7 +108,7 @@ void TestTerminalPorts::sendButtonKeepsTheText()
     PnlComSend *send = m_panel->sendSide();
     QVERIFY(send->sendButton()->isActive());
     QCOMPARE(send->sendButton()->icon().color, MColor::main());
-    m_com->sendReturn = true;
+    m_com->options.sendReturn = true;
     send->sendBox()->setText(QStringLiteral("AT"));
     QTest::mouseClick(send->sendButton()->content(), Qt::LeftButton);
     QCOMPARE(collect(3), QByteArray("AT\n"));
@@ -110,7 +116,7 @@ void TestTerminalPorts::sendButtonKeepsTheText()
     QCOMPARE(send->sendHistory(), QStringList{"AT"});
     // Closing the port makes the button inert (the panels learn it from update_right).
     m_com->doDisconnect();
-    MEvent::instance().eventBusSend(MEventType::update_right, m_com->id);
+    MEvent::instance().eventBusSend(MEventType::update_right, m_com->options.id);
     QTRY_VERIFY(!send->sendButton()->isActive());
 }
 
@@ -134,7 +140,7 @@ void TestTerminalPorts::repeatEvery10msKeepsGoing()
     send->repeatField()->setText(QStringLiteral("10"));
     QTest::mouseClick(send->repeatButton()->content(), Qt::LeftButton);
     QVERIFY(m_com->isRepeating());
-    QCOMPARE(m_com->sendRepeatMs, 10);
+    QCOMPARE(m_com->options.sendRepeatMs, 10);
     // About 100 sends a second; over a second well above 30 arrive.
     const QByteArray got = collect(30, 3000);
     QCOMPARE(got, QByteArray(30, 'r'));
@@ -144,7 +150,7 @@ void TestTerminalPorts::repeatEvery10msKeepsGoing()
         m_panel, [&] { ran = true; }, Qt::QueuedConnection);
     QTRY_VERIFY(ran);
     QTest::mouseClick(m_panel->toolButton(PnlCom::timeTool)->content(), Qt::LeftButton);
-    QVERIFY(m_com->recvTimeFlag);
+    QVERIFY(m_com->options.recvTimeFlag);
     QTRY_VERIFY(m_panel->recvController().text().count(QStringLiteral("SEND:]r")) > 30);
     QTest::mouseClick(send->repeatButton()->content(), Qt::LeftButton);
     QVERIFY(!m_com->isRepeating());
@@ -155,12 +161,12 @@ void TestTerminalPorts::receivedFramesShowInTheView()
     QVERIFY(m_ports.writePeer(0, "ping"));
     QTRY_COMPARE(m_panel->recvController().text(), QStringLiteral("[RECV:]ping\n"));
     // A burst larger than the receive text: the view holds the entry's last characters.
-    m_com->showSend = false;
-    m_com->recvHex = true;
+    m_com->options.showSend = false;
+    m_com->options.recvHex = true;
     const QByteArray burst(200000, '\x5a');
     QVERIFY(m_ports.writePeer(0, burst, 10000));
     QTRY_COMPARE_WITH_TIMEOUT(m_com->comState.recvCount, qint64(4 + burst.size()), 20000);
-    QCOMPARE(m_com->recvText().size(), Com::maxRecvText);
+    QCOMPARE(m_com->recvText().size(), Com::kMaxRecvText);
     QTRY_VERIFY(m_panel->recvController().text() == m_com->recvText());
 }
 

@@ -31,6 +31,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/item_tab_view.h"
@@ -281,7 +282,7 @@ PnlCom *panelOf(const PageMain *page, const QString &id)
 {
     auto *right = qobject_cast<PnlRight *>(page->rightPane());
     for (const ShowCom &shown : right->showComs()) {
-        if (shown.com->id == id)
+        if (shown.com->options.id == id)
             return shown.panel;
     }
     return nullptr;
@@ -290,7 +291,7 @@ PnlCom *panelOf(const PageMain *page, const QString &id)
 ItemComCard *cardOf(const PageMain *page, const QString &id)
 {
     for (ItemComCard *card : page->listPane()->cards()) {
-        if (card->com()->id == id)
+        if (card->com()->options.id == id)
             return card;
     }
     return nullptr;
@@ -901,6 +902,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet(kRestartEnv)) {
         VlApplication app(argc, argv);
         app.setAttribute(Qt::AA_Use96Dpi, true);
+        // As the program makes them: after the application, before the window.
+        Managers managers;
         TestRestartedProgram restarted;
         return QTest::qExec(&restarted, argc, argv);
     }
@@ -911,6 +914,7 @@ int main(int argc, char *argv[])
     }
     VlApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
+    Managers managers;
     TestWholeProgram tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);

@@ -8,6 +8,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/com/quick_cmd_manager.h"
 
 #include <QCoreApplication>
@@ -26,9 +27,9 @@ void fill(bool b)
     auto &coms = ComManager::instance().coms;
     coms.clear();
     for (int i = 0; i < 200; ++i) {
-        Com::Settings settings;
+        ComOptions settings;
         settings.id = QStringLiteral("%1-%2").arg(tag).arg(i);
-        settings.baudrate = b ? 9600 : 115200;
+        settings.line.baudrate = b ? 9600 : 115200;
         settings.sendStr = QStringLiteral("%1 send text %2 ").arg(tag).arg(i).repeated(8);
         coms.append(std::make_shared<Com>(QStringLiteral("/dev/ttyS%1").arg(i), settings));
     }
@@ -37,9 +38,10 @@ void fill(bool b)
     for (int i = 0; i < 40; ++i) {
         QList<std::shared_ptr<AutoReply>> rules;
         for (int r = 0; r < 10; ++r)
-            rules.append(std::make_shared<AutoReply>(
-                AutoReply::matchContains, QStringLiteral("%1 frame %2").arg(tag).arg(r), false,
-                QStringLiteral("%1 answer %2").arg(tag).arg(r).repeated(4)));
+            rules.append(std::make_shared<AutoReply>(AutoReply::Fields{
+                .matchType = AutoReply::MatchType::Contains,
+                .recvMatch = QStringLiteral("%1 frame %2").arg(tag).arg(r),
+                .sendStr = QStringLiteral("%1 answer %2").arg(tag).arg(r).repeated(4)}));
         lists.append(
             std::make_shared<AutoReplyList>(QStringLiteral("%1 list %2").arg(tag).arg(i), rules));
     }
@@ -66,6 +68,7 @@ void saveAll()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    Managers managers;
     const QStringList args = app.arguments();
     if (args.size() < 2 || !QDir(args.at(1)).mkpath(QStringLiteral("mdata"))) {
         std::fprintf(stderr, "usage: save_burst <work dir> [A|B]\n");

@@ -9,6 +9,7 @@
 #include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/com/quick_cmd_manager.h"
 
 #include <QDeadlineTimer>
@@ -26,6 +27,9 @@ const QStringList kDataFiles{"comList.jsn", "config.jsn", "autoReply.jsn", "quck
 
 class TestSaveKill : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
 
 private slots:
     void initTestCase();

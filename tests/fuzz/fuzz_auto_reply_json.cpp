@@ -5,6 +5,8 @@
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/vl_error.h"
 
+#include <nlohmann/json.hpp>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const auto json = nlohmann::ordered_json::parse(data, data + size, nullptr, false);

@@ -4,6 +4,8 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/vl_error.h"
 
+#include <nlohmann/json.hpp>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const auto json = nlohmann::ordered_json::parse(data, data + size, nullptr, false);

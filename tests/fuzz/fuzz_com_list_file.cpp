@@ -4,9 +4,12 @@
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 
+#include <nlohmann/json.hpp>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool configured = [] {
+        fuzz::makeManagers();
         MConfig::instance().doInit(fuzz::workDir());
         return true;
     }();

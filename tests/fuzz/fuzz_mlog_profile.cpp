@@ -4,9 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    MLog &log = MLog::instance();
-    log.udpDebugEnable = false; // never send while fuzzing
-    log.disableTag.clear();
+    MLog log; // a fresh log for each input; it never sends while fuzzing
     log.applyProfile(fuzz::text(data, size));
     log.udpDebugEnable = false;
     if (log.udpLogPort < 0 || log.udpLogPort > 65535)

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = fuzz::dataFile(QStringLiteral("quckCmd.jsn"), data, size);
     QuickCmdManager manager;
     manager.doLoad(path);
-    if (manager.cmds.size() < QuickCmdManager::minSlots)
+    if (manager.cmds.size() < QuickCmdManager::kMinSlots)
         std::abort();
     for (const auto &cmd : manager.cmds)
         cmd->getActSend();

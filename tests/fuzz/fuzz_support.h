@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vl_lib/com/managers.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +30,13 @@ inline QString workDir()
         return path;
     }();
     return dir;
+}
+
+// The process-wide managers, made once and kept for the whole fuzzing process.
+inline void makeManagers()
+{
+    static const Managers *managers = new Managers;
+    (void)managers;
 }
 
 // Writes the input as the data file `name` in workDir()/mdata and returns its path.

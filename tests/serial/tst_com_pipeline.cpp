@@ -11,6 +11,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -32,6 +33,9 @@ QByteArray readFile(const QString &path)
 
 class TestComPipeline : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
 
 private:
     VirtualPorts m_ports;
@@ -57,12 +61,18 @@ private slots:
         QVERIFY(m_dir.isValid());
         MConfig::instance().workPath = m_dir.path();
         auto list = std::make_shared<AutoReplyList>(QStringLiteral("device"));
-        list->autoReply.append(std::make_shared<AutoReply>(AutoReply::matchHead,
-                                                           QStringLiteral("01 03"), true,
-                                                           QStringLiteral("01 03 02 00 2a"), true));
-        list->autoReply.append(
-            std::make_shared<AutoReply>(AutoReply::matchContains, QStringLiteral("?"), false,
-                                        QStringLiteral("ok"), false, true, true));
+        list->autoReply.append(std::make_shared<AutoReply>(
+            AutoReply::Fields{.matchType = AutoReply::MatchType::Head,
+                              .recvMatch = QStringLiteral("01 03"),
+                              .recvMatchHex = true,
+                              .sendStr = QStringLiteral("01 03 02 00 2a"),
+                              .sendHex = true}));
+        list->autoReply.append(std::make_shared<AutoReply>(
+            AutoReply::Fields{.matchType = AutoReply::MatchType::Contains,
+                              .recvMatch = QStringLiteral("?"),
+                              .sendStr = QStringLiteral("ok"),
+                              .sendReturn = true,
+                              .sendEcho = true}));
         AutoReplyManager::instance().lists.append(list);
     }
 
@@ -70,11 +80,11 @@ private slots:
     {
         BusRecorder bus;
         Com com(VirtualPorts::portName(0),
-                Com::Settings{.gapTime = 20,
-                              .recvHex = true,
-                              .showSend = true,
-                              .recvSave = true,
-                              .recvFileName = m_dir.path() + QStringLiteral("/logs/S_%S.log")});
+                ComOptions{.gapTime = 20,
+                           .recvHex = true,
+                           .showSend = true,
+                           .recvSave = true,
+                           .recvFileName = m_dir.path() + QStringLiteral("/logs/S_%S.log")});
         QVERIFY(com.doConnect());
         const QString path = m_dir.path() + QStringLiteral("/logs/S_ttyV0.log");
         QCOMPARE(*com.recvFilePath, path);
@@ -107,9 +117,9 @@ private slots:
     {
         auto com = std::make_unique<Com>(
             VirtualPorts::portName(0),
-            Com::Settings{.gapTime = 20,
-                          .recvSave = true,
-                          .recvFileName = m_dir.path() + QStringLiteral("/plain.log")});
+            ComOptions{.gapTime = 20,
+                       .recvSave = true,
+                       .recvFileName = m_dir.path() + QStringLiteral("/plain.log")});
         QVERIFY(com->doConnect());
         QVERIFY(m_ports.writePeer(0, QByteArray("caf\xe9\r\n")));
         QTRY_COMPARE(com->comState.recvCount, 6);
@@ -121,7 +131,7 @@ private slots:
 
     void echoFollowsTheWrite()
     {
-        Com com(VirtualPorts::portName(1), Com::Settings{.showSend = true});
+        Com com(VirtualPorts::portName(1), ComOptions{.showSend = true});
         QVERIFY(com.doConnect());
         // Nobody reads the peer yet: the second send waits behind the first.
         const QByteArray big(2 << 20, 'x');
@@ -137,14 +147,14 @@ private slots:
         QTRY_COMPARE(com.comState.sendCount, big.size() + 3);
         QVERIFY(com.recvText().endsWith(QStringLiteral("x\n[SEND:]end\n")));
         // The receive text keeps only the last part of the 2 MiB echo.
-        QCOMPARE(com.recvText().size(), Com::maxRecvText);
-        QCOMPARE(com.recvText().count(u'x'), Com::maxRecvText - 12);
+        QCOMPARE(com.recvText().size(), Com::kMaxRecvText);
+        QCOMPARE(com.recvText().count(u'x'), Com::kMaxRecvText - 12);
     }
 
     void writeErrorIsLoggedAndNotCounted()
     {
         LogCapture log;
-        Com com(VirtualPorts::portName(1), Com::Settings{.showSend = true});
+        Com com(VirtualPorts::portName(1), ComOptions{.showSend = true});
         QVERIFY(com.doConnect());
         m_ports.closePeer(1);
         com.doSend(QStringLiteral("lost"));
@@ -164,14 +174,14 @@ private slots:
     {
         ComManager manager;
         auto com =
-            std::make_shared<Com>(VirtualPorts::portName(0), Com::Settings{.gapTime = manualGap});
+            std::make_shared<Com>(VirtualPorts::portName(0), ComOptions{.gapTime = manualGap});
         manager.addCom(com);
         QVERIFY(com->doConnect());
         BusRecorder bus;
         QVERIFY(m_ports.writePeer(0, "ping"));
-        QTRY_COMPARE(com->comProcess.buffer().size(), 4);
-        com->comProcess.tick();
-        com->comProcess.tick();
+        QTRY_COMPARE(com->driver().framer().buffer().size(), 4);
+        com->driver().framer().tick();
+        com->driver().framer().tick();
         QCOMPARE(com->recvActive, 6);
         QCOMPARE(com->comState.recvCount, 4);
         QTRY_COMPARE(bus.count(MEventType::update_list), 1);
@@ -199,10 +209,10 @@ private slots:
 
     void repeatOverThePort()
     {
-        Com com(VirtualPorts::portName(0), Com::Settings{.sendHex = true,
-                                                         .sendRepeat = true,
-                                                         .sendRepeatMs = 10,
-                                                         .sendStr = QStringLiteral("a5")});
+        Com com(VirtualPorts::portName(0), ComOptions{.sendHex = true,
+                                                      .sendRepeat = true,
+                                                      .sendRepeatMs = 10,
+                                                      .sendStr = QStringLiteral("a5")});
         QVERIFY(com.doConnect());
         com.startRepeatTimer();
         const QByteArray got = collect(0, 5);
@@ -223,16 +233,16 @@ private slots:
         file.write(content);
         file.close();
 
-        Com com(VirtualPorts::portName(0), Com::Settings{.sendFile = true, .sendFileName = path});
+        Com com(VirtualPorts::portName(0), ComOptions{.sendFile = true, .sendFileName = path});
         QVERIFY(com.doConnect());
         com.doSendFile();
         QCOMPARE(m_ports.readPeer(0, content.size(), 5000), content);
         QTRY_COMPARE(com.comState.sendCount, content.size());
         // A missing file or file mode off sends nothing.
-        com.sendFileName = path + QStringLiteral(".missing");
+        com.options.sendFileName = path + QStringLiteral(".missing");
         com.doSendFile();
-        com.sendFileName = path;
-        com.sendFile = false;
+        com.options.sendFileName = path;
+        com.options.sendFile = false;
         com.doSendFile();
         QVERIFY(m_ports.readPeer(0, 1, 200).isEmpty());
         QCOMPARE(com.sendActive, 6);
@@ -242,11 +252,12 @@ private slots:
     void autoReplyOverThePort()
     {
         Com com(VirtualPorts::portName(0),
-                Com::Settings{.gapTime = 10,
-                              .recvHex = true,
-                              .showSend = true,
-                              .autoReplyEnable = true,
-                              .autoReplyName = QStringLiteral("device")});
+                ComOptions{.gapTime = 10,
+                           .recvHex = true,
+                           .showSend = true,
+                           .autoReplyEnable = true,
+                           .autoReplyName = QStringLiteral("device")},
+                ComManager::instance().services());
         QVERIFY(com.autoReplyList);
         QVERIFY(com.doConnect());
         QVERIFY(m_ports.writePeer(0, QByteArray("\x01\x03\x00\x10", 4)));
@@ -262,7 +273,7 @@ private slots:
                  (QStringList{"[RECV:]01 03 00 10", "[SEND:]01 03 02 00 2a", "[RECV:]01 03 3f",
                               "[SEND:]01 03 02 00 2a", "[SEND:]01 03 3f"}));
         // Switched off: nothing answers.
-        com.autoReplyEnable = false;
+        com.options.autoReplyEnable = false;
         QVERIFY(m_ports.writePeer(0, QByteArray("\x01\x03", 2)));
         QVERIFY(collect(0, 1, 300).isEmpty());
         com.doDisconnect();

@@ -6,6 +6,7 @@
 #include "virtual_ports.h"
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_process.h"
+#include "vl_lib/com/managers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,6 +31,9 @@ QByteArray pattern(qsizetype n, int seed = 0)
 
 class TestComProcess : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
 
 private:
     VirtualPorts m_ports;
@@ -56,11 +60,11 @@ private slots:
     {
         auto process = driver();
         QVERIFY(!process->isConnected());
-        QVERIFY(process->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(process->doConnect(LineSettings{}, 50));
         QVERIFY(process->isConnected());
         QVERIFY(m_ports.isPortOpen(0));
         // A second connect at driver level is refused and keeps the open port.
-        QVERIFY(!process->doConnect(9600, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(!process->doConnect(LineSettings{.baudrate = 9600}, 50));
         QVERIFY(process->isConnected());
 
         QElapsedTimer clock;
@@ -70,7 +74,7 @@ private slots:
         QVERIFY(!process->isConnected());
         QVERIFY(!m_ports.isPortOpen(0));
         // The port is free again for another connect.
-        QVERIFY(process->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(process->doConnect(LineSettings{}, 50));
         process->doDisconnect();
     }
 
@@ -101,35 +105,35 @@ private slots:
         ComProcess process(name);
         QTest::ignoreMessage(
             QtDebugMsg, qPrintable(QStringLiteral("open ") + name + QStringLiteral(" failed!")));
-        QVERIFY(!process.doConnect(115200, databits, 50, QStringLiteral("None"), 1));
+        QVERIFY(!process.doConnect(LineSettings{.databits = databits}, 50));
         QVERIFY(!process.isConnected());
         QVERIFY(!m_ports.isPortOpen(1));
         // The driver is usable afterwards.
         process.setComId(VirtualPorts::portName(1));
-        QVERIFY(process.doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(process.doConnect(LineSettings{}, 50));
         process.doDisconnect();
     }
 
     void portInUse()
     {
         auto first = driver(0);
-        QVERIFY(first->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(first->doConnect(LineSettings{}, 50));
         ComProcess second(VirtualPorts::portName(0));
         // Opened exclusively by the first driver.
         QTest::ignoreMessage(QtDebugMsg, "open /dev/ttyV0 failed!");
-        QVERIFY(!second.doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(!second.doConnect(LineSettings{}, 50));
         QVERIFY(first->isConnected());
     }
 
     void setComIdWhileOpen()
     {
         auto process = driver(0);
-        QVERIFY(process->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(process->doConnect(LineSettings{}, 50));
         process->setComId(VirtualPorts::portName(1));
-        QCOMPARE(process->comId, VirtualPorts::portName(0));
+        QCOMPARE(process->comId(), VirtualPorts::portName(0));
         process->doDisconnect();
         process->setComId(VirtualPorts::portName(1));
-        QCOMPARE(process->comId, VirtualPorts::portName(1));
+        QCOMPARE(process->comId(), VirtualPorts::portName(1));
     }
 
     void lineSettings_data()
@@ -169,7 +173,7 @@ private slots:
         QFETCH(bool, twoStop);
         QFETCH(tcflag_t, parityBits);
         auto process = driver(3);
-        QVERIFY(process->doConnect(baud, databits, 50, parity, stopbits));
+        QVERIFY(process->doConnect(LineSettings{baud, databits, stopbits, parity}, 50));
         termios t{};
         QVERIFY(m_ports.portTermios(3, &t));
         QCOMPARE(cfgetospeed(&t), speed);
@@ -183,34 +187,42 @@ private slots:
     void configWhileOpen()
     {
         auto process = driver(4);
-        QVERIFY(process->doConnect(9600, 8, 50, QStringLiteral("None"), 1));
+        LineSettings line{.baudrate = 9600};
+        QVERIFY(process->doConnect(line, 50));
         auto frameIs = [&](speed_t speed, tcflag_t size, bool twoStop, tcflag_t parityBits) {
             termios t{};
             return m_ports.portTermios(4, &t) && cfgetospeed(&t) == speed &&
                    (t.c_cflag & CSIZE) == size && bool(t.c_cflag & CSTOPB) == twoStop &&
                    (t.c_cflag & (PARENB | PARODD)) == parityBits;
         };
-        process->doConfig(57600);
-        process->doConfig({}, {}, 2);
+        line.baudrate = 57600;
+        process->doConfig(line);
+        line.stopbits = 2;
+        process->doConfig(line);
         QVERIFY(frameIs(B57600, CS8, true, 0));
         // Parity and data bits change on the open port; the same settings apply again.
-        process->doConfig({}, {}, {}, QStringLiteral("Even"));
+        line.parity = QStringLiteral("Even");
+        process->doConfig(line);
         QVERIFY(frameIs(B57600, CS8, true, PARENB));
-        process->doConfig({}, {}, {}, QStringLiteral("Even"));
+        process->doConfig(line);
         QVERIFY(frameIs(B57600, CS8, true, PARENB));
-        process->doConfig({}, 7, 1, QStringLiteral("Odd"));
+        line.databits = 7;
+        line.stopbits = 1;
+        line.parity = QStringLiteral("Odd");
+        process->doConfig(line);
         QVERIFY(frameIs(B57600, CS7, false, PARENB | PARODD));
         // A parity text the driver does not know leaves the port's parity alone.
-        process->doConfig({}, {}, {}, QStringLiteral("Mark"));
+        line.parity = QStringLiteral("Mark");
+        process->doConfig(line);
         QVERIFY(frameIs(B57600, CS7, false, PARENB | PARODD));
-        process->doConfig(9600, 8, {}, QStringLiteral("None"));
+        process->doConfig(LineSettings{.baudrate = 9600});
         QVERIFY(frameIs(B9600, CS8, false, 0));
         // Bytes still pass after the changes.
         QVERIFY(m_ports.writePeer(4, "after"));
-        QTRY_COMPARE(process->buffer(), QByteArray("after"));
+        QTRY_COMPARE(process->framer().buffer(), QByteArray("after"));
         process->doDisconnect();
         // Without a port nothing happens and nothing throws.
-        process->doConfig(1200);
+        process->doConfig(LineSettings{.baudrate = 1200});
     }
 
     void framingByTime_data()
@@ -227,18 +239,18 @@ private slots:
         QFETCH(bool, afterFrame);
         QFETCH(int, frames);
         auto process = driver(0);
-        QVERIFY(process->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(process->doConnect(LineSettings{}, 50));
         QVERIFY(m_ports.writePeer(0, "abc"));
         // Watched closely: the first chunk stays in the buffer only for about one gap.
         if (afterFrame)
             QVERIFY(QTest::qWaitFor([&] { return m_frames.size() == 1; }));
         else
-            QVERIFY(QTest::qWaitFor([&] { return process->buffer() == "abc"; }));
+            QVERIFY(QTest::qWaitFor([&] { return process->framer().buffer() == "abc"; }));
         QVERIFY(m_ports.writePeer(0, "defg"));
         QTRY_COMPARE(m_frames.size(), frames);
         // Every byte is in a frame and none waits in the buffer: no further frame can come.
         QCOMPARE(m_frames.join(), QByteArray("abcdefg"));
-        QVERIFY(process->buffer().isEmpty());
+        QVERIFY(process->framer().buffer().isEmpty());
         if (frames == 2)
             QCOMPARE(m_frames.first(), QByteArray("abc"));
     }
@@ -246,36 +258,36 @@ private slots:
     void burstAcrossTickStaysWhole()
     {
         auto process = driver(0);
-        QVERIFY(process->doConnect(115200, 8, manualGap, QStringLiteral("None"), 1));
-        process->tick();
+        QVERIFY(process->doConnect(LineSettings{}, manualGap));
+        process->framer().tick();
         QVERIFY(m_ports.writePeer(0, "12345"));
-        QTRY_COMPARE(process->buffer().size(), 5);
-        process->tick(); // records 5
+        QTRY_COMPARE(process->framer().buffer().size(), 5);
+        process->framer().tick(); // records 5
         QVERIFY(m_ports.writePeer(0, "678"));
-        QTRY_COMPARE(process->buffer().size(), 8);
-        process->tick(); // grew: records 8, no frame
+        QTRY_COMPARE(process->framer().buffer().size(), 8);
+        process->framer().tick(); // grew: records 8, no frame
         QVERIFY(m_frames.isEmpty());
-        process->tick(); // unchanged for a full period: one frame
+        process->framer().tick(); // unchanged for a full period: one frame
         QCOMPARE(m_frames, QList<QByteArray>{QByteArray("12345678")});
-        QVERIFY(process->buffer().isEmpty());
-        process->tick();
-        process->tick();
+        QVERIFY(process->framer().buffer().isEmpty());
+        process->framer().tick();
+        process->framer().tick();
         QCOMPARE(m_frames.size(), 1);
     }
 
     void continuousStreamIsBounded()
     {
         auto process = driver(0);
-        QVERIFY(process->doConnect(115200, 8, manualGap, QStringLiteral("None"), 1));
+        QVERIFY(process->doConnect(LineSettings{}, manualGap));
         // Without any pause the timer never sees a stable length; the bound still delivers.
-        const QByteArray data = pattern(3 * ComProcess::maxFrame + 100);
+        const QByteArray data = pattern(3 * GapFramer::kMaxFrame + 100);
         QVERIFY(m_ports.writePeer(0, data));
         QTRY_COMPARE_WITH_TIMEOUT(m_frames.size(), 3, 2000);
         for (const QByteArray &frame : m_frames)
-            QCOMPARE(frame.size(), ComProcess::maxFrame);
-        QTRY_COMPARE(process->buffer().size(), 100);
-        process->tick();
-        process->tick();
+            QCOMPARE(frame.size(), GapFramer::kMaxFrame);
+        QTRY_COMPARE(process->framer().buffer().size(), 100);
+        process->framer().tick();
+        process->framer().tick();
         QCOMPARE(m_frames.size(), 4);
         QCOMPARE(m_frames.join(), data);
     }
@@ -283,26 +295,26 @@ private slots:
     void disconnectDiscardsBuffer()
     {
         auto process = driver(0);
-        QVERIFY(process->doConnect(115200, 8, manualGap, QStringLiteral("None"), 1));
+        QVERIFY(process->doConnect(LineSettings{}, manualGap));
         QVERIFY(m_ports.writePeer(0, "stale"));
-        QTRY_COMPARE(process->buffer().size(), 5);
+        QTRY_COMPARE(process->framer().buffer().size(), 5);
         process->doDisconnect();
-        QVERIFY(process->doConnect(115200, 8, manualGap, QStringLiteral("None"), 1));
-        QVERIFY(process->buffer().isEmpty());
-        process->tick();
-        process->tick();
+        QVERIFY(process->doConnect(LineSettings{}, manualGap));
+        QVERIFY(process->framer().buffer().isEmpty());
+        process->framer().tick();
+        process->framer().tick();
         QVERIFY(m_frames.isEmpty());
     }
 
     void everyByteValuePassesBothWays()
     {
         auto process = driver(0);
-        QVERIFY(process->doConnect(115200, 8, manualGap, QStringLiteral("None"), 1));
+        QVERIFY(process->doConnect(LineSettings{}, manualGap));
         QByteArray all(256, Qt::Uninitialized);
         for (int i = 0; i < 256; ++i)
             all[i] = static_cast<char>(i);
         QVERIFY(m_ports.writePeer(0, all));
-        QTRY_COMPARE(process->buffer(), all);
+        QTRY_COMPARE(process->framer().buffer(), all);
         process->doSend(all, {});
         QCOMPARE(m_ports.readPeer(0, 256, 2000), all);
     }
@@ -310,11 +322,11 @@ private slots:
     void writesInOrder()
     {
         auto process = driver(0);
-        QVERIFY(process->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(process->doConnect(LineSettings{}, 50));
         QList<qint64> done;
         const QByteArray big = pattern(200000);
-        process->doSend(big, [&](const PortWriter::Result &r) { done.append(r.written); });
-        process->doSend("tail", [&](const PortWriter::Result &r) { done.append(r.written); });
+        process->doSend(big, [&](const ComDriver::WriteResult &r) { done.append(r.written); });
+        process->doSend("tail", [&](const ComDriver::WriteResult &r) { done.append(r.written); });
         // The peer drains the port while the writer works.
         const QByteArray got = m_ports.readPeer(0, big.size() + 4, 10000);
         QCOMPARE(got, big + "tail");
@@ -324,8 +336,8 @@ private slots:
     void sendWhenClosed()
     {
         auto process = driver(0);
-        std::optional<PortWriter::Result> result;
-        process->doSend("xy", [&](const PortWriter::Result &r) { result = r; });
+        std::optional<ComDriver::WriteResult> result;
+        process->doSend("xy", [&](const ComDriver::WriteResult &r) { result = r; });
         QVERIFY(result);
         QCOMPARE(result->written, 0);
         QVERIFY(!result->error);
@@ -336,11 +348,11 @@ private slots:
     {
         // Nobody reads the peer: the port's buffers fill and writes stay pending.
         auto process = driver(1);
-        QVERIFY(process->doConnect(115200, 8, 50, QStringLiteral("None"), 1));
+        QVERIFY(process->doConnect(LineSettings{}, 50));
         QList<qint64> done;
         const QByteArray big = pattern(4 << 20);
         for (int i = 0; i < 3; ++i)
-            process->doSend(big, [&](const PortWriter::Result &r) { done.append(r.written); });
+            process->doSend(big, [&](const ComDriver::WriteResult &r) { done.append(r.written); });
         // The first write is under way.
         QTRY_VERIFY(m_ports.unreadAtPeer(1) > 0);
         QElapsedTimer clock;
@@ -361,16 +373,16 @@ private slots:
     {
         LogCapture log;
         BusRecorder bus;
-        Com com(VirtualPorts::portName(2), Com::Settings{.gapTime = manualGap});
+        Com com(VirtualPorts::portName(2), ComOptions{.gapTime = manualGap});
         QVERIFY(com.doConnect());
         QVERIFY(m_ports.writePeer(2, "last words"));
-        QTRY_COMPARE(com.comProcess.buffer().size(), 10);
+        QTRY_COMPARE(com.driver().framer().buffer().size(), 10);
         m_ports.closePeer(2);
         // The driver notices, delivers what it had, logs once and closes itself.
         QTRY_VERIFY(!com.isConnected());
         QCOMPARE(com.recvText(), QStringLiteral("last words"));
         QTRY_COMPARE(bus.count(MEventType::update_right), 1);
-        QCOMPARE(bus.events().last().data.toString(), com.id);
+        QCOMPARE(bus.events().last().data.toString(), com.options.id);
         QVERIFY(bus.count(MEventType::update_list) >= 2);
         // Whatever the port's threads handed over before they stopped has been taken.
         QVERIFY(BusRecorder::waitForDelivery());

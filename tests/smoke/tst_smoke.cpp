@@ -17,6 +17,7 @@
 #include "ui/panels/pnl_header.h"
 #include "ui/panels/pnl_list.h"
 #include "ui/vl_application.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/ui/dialog_overlay.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/wh_btn.h"
@@ -178,6 +179,9 @@ QString unreadableCopyPattern(const QString &name)
 
 class TestSmoke : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
 
 private slots:
     void initTestCase();

@@ -16,6 +16,6 @@ bool TestData::useDataDir(const QString &dir)
 void TestData::emptyQuickSlots()
 {
     QuickCmdManager::instance().cmds.clear();
-    for (int i = 0; i < QuickCmdManager::minSlots; ++i)
+    for (int i = 0; i < QuickCmdManager::kMinSlots; ++i)
         QuickCmdManager::instance().cmds.append(std::make_shared<QuickCmd>());
 }

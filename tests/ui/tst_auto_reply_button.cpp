@@ -14,6 +14,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/item_dropdown_button.h"
 #include "vl_lib/ui/item_row_text_field.h"
@@ -30,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 
 using namespace UiSteps;
 
@@ -78,6 +80,7 @@ private:
     DialogOverlay *top(int count) { return waitForDialog(m_window.get(), count); }
     void tap() { QTest::mouseClick(m_button->button(), Qt::LeftButton); }
 
+    std::optional<Managers> m_managers;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QWidget> m_window;
     std::shared_ptr<Com> m_com;
@@ -89,9 +92,10 @@ void TestAutoReplyButton::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_managers.emplace();
     MConfig::instance().doInit(m_dir->path());
-    AutoReplyManager::instance().lists.clear();
-    m_com = std::make_shared<Com>(QStringLiteral("/dev/ttyS9"));
+    m_com = std::make_shared<Com>(QStringLiteral("/dev/ttyS9"), ComOptions{},
+                                  ComManager::instance().services());
     ComManager::instance().coms = {m_com};
     m_changes = 0;
     m_window = std::make_unique<QWidget>();
@@ -108,9 +112,8 @@ void TestAutoReplyButton::cleanup()
 {
     m_window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ComManager::instance().coms.clear();
     m_com.reset();
-    AutoReplyManager::instance().lists.clear();
+    m_managers.reset();
     m_dir.reset();
 }
 
@@ -132,7 +135,7 @@ void TestAutoReplyButton::look()
     QFETCH(QString, toolTip);
     addList(QStringLiteral("设备"));
     m_com->setAutoReplyName(QStringLiteral("设备"));
-    m_com->autoReplyEnable = enabled;
+    m_com->options.autoReplyEnable = enabled;
     m_button->refresh();
     ItemButton *button = m_button->button();
     QCOMPARE(button->kind(), ItemButton::Kind::outline);
@@ -153,7 +156,7 @@ void TestAutoReplyButton::answeringNoKeepsAutoReplyOn()
     QFETCH(bool, dismiss);
     addList(QStringLiteral("L"));
     m_com->setAutoReplyName(QStringLiteral("L"));
-    m_com->autoReplyEnable = true;
+    m_com->options.autoReplyEnable = true;
     m_button->refresh();
     tap();
     DialogOverlay *confirm = top(1);
@@ -165,7 +168,7 @@ void TestAutoReplyButton::answeringNoKeepsAutoReplyOn()
     QTRY_VERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
     QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
-    QVERIFY(m_com->autoReplyEnable);
+    QVERIFY(m_com->options.autoReplyEnable);
     QCOMPARE(m_button->button()->label(), QStringLiteral("应答使能"));
     QCOMPARE(m_changes, 0);
     QVERIFY(!QFile::exists(MConfig::instance().dataPath(QStringLiteral("comList.jsn"))));
@@ -175,11 +178,11 @@ void TestAutoReplyButton::answeringYesSwitchesOffKeepingTheName()
 {
     addList(QStringLiteral("L"));
     m_com->setAutoReplyName(QStringLiteral("L"));
-    m_com->autoReplyEnable = true;
+    m_com->options.autoReplyEnable = true;
     m_button->refresh();
     tap();
     press(top(1), QStringLiteral("ok"));
-    QTRY_VERIFY(!m_com->autoReplyEnable);
+    QTRY_VERIFY(!m_com->options.autoReplyEnable);
     QCOMPARE(m_com->autoReplyName(), QStringLiteral("L"));
     QCOMPARE(m_button->button()->label(), QStringLiteral("应答禁用"));
     QCOMPARE(m_button->button()->toolTip(), QStringLiteral("未启用应答"));
@@ -203,7 +206,7 @@ void TestAutoReplyButton::withListsChoosesOne()
     QVERIFY(choose(select->dropdown(), QStringLiteral("second")));
     QTRY_COMPARE(select->selected(), QStringLiteral("second"));
     press(selector, QStringLiteral("ok"));
-    QTRY_VERIFY(m_com->autoReplyEnable);
+    QTRY_VERIFY(m_com->options.autoReplyEnable);
     QCOMPARE(m_com->autoReplyName(), QStringLiteral("second"));
     QCOMPARE(m_com->autoReplyList, AutoReplyManager::instance().lists.at(1));
     QCOMPARE(m_button->button()->label(), QStringLiteral("应答使能"));
@@ -218,7 +221,7 @@ void TestAutoReplyButton::selectorStartsAtTheEntrysList()
     addList(QStringLiteral("a"));
     addList(QStringLiteral("b"));
     m_com->setAutoReplyName(QStringLiteral("b"));
-    m_com->autoReplyEnable = false;
+    m_com->options.autoReplyEnable = false;
     m_button->refresh();
     tap();
     auto *select = bodyOf<DlgAutorplSelect>(top(1));
@@ -226,7 +229,7 @@ void TestAutoReplyButton::selectorStartsAtTheEntrysList()
     QCOMPARE(select->selected(), QStringLiteral("b"));
     // Confirming without choosing switches the entry on with that list.
     press(top(1), QStringLiteral("ok"));
-    QTRY_VERIFY(m_com->autoReplyEnable);
+    QTRY_VERIFY(m_com->options.autoReplyEnable);
     QCOMPARE(m_com->autoReplyName(), QStringLiteral("b"));
 }
 
@@ -238,7 +241,7 @@ void TestAutoReplyButton::cancelChangesNothing()
     QTRY_VERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
     QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
-    QVERIFY(!m_com->autoReplyEnable);
+    QVERIFY(!m_com->options.autoReplyEnable);
     QVERIFY(!m_com->autoReplyName());
     QCOMPARE(m_changes, 0);
 }
@@ -271,7 +274,7 @@ void TestAutoReplyButton::manageOpensManagerThenSelectorAgain()
     QVERIFY(choose(select->dropdown(), QStringLiteral("new")));
     QTRY_COMPARE(select->selected(), QStringLiteral("new"));
     press(selector, QStringLiteral("ok"));
-    QTRY_VERIFY(m_com->autoReplyEnable);
+    QTRY_VERIFY(m_com->options.autoReplyEnable);
     QCOMPARE(m_com->autoReplyName(), QStringLiteral("new"));
     QCOMPARE(storedEntry()["arl"], "new");
 }
@@ -294,7 +297,7 @@ void TestAutoReplyButton::noListAlertsThenOffersManager()
     QTRY_VERIFY(bodyOf<DlgAutorplSelect>(top(1)));
     QCOMPARE(buttonLabels(top(1)), (QStringList{"管理", "确定", "取消"}));
     press(top(1), QStringLiteral("ok"));
-    QTRY_VERIFY(m_com->autoReplyEnable);
+    QTRY_VERIFY(m_com->options.autoReplyEnable);
     QCOMPARE(m_com->autoReplyName(), QStringLiteral("made"));
 }
 
@@ -307,7 +310,7 @@ void TestAutoReplyButton::noListAndNoneMadeDoesNothingMore()
     QTRY_VERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
     QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_window.get()).isEmpty());
-    QVERIFY(!m_com->autoReplyEnable);
+    QVERIFY(!m_com->options.autoReplyEnable);
     QCOMPARE(m_changes, 0);
 }
 
@@ -321,7 +324,7 @@ void TestAutoReplyButton::unknownNameFromSelectorSwitchesOff()
     AutoReplyManager::instance().lists.clear();
     press(top(1), QStringLiteral("ok"));
     QTRY_COMPARE(m_changes, 1);
-    QVERIFY(!m_com->autoReplyEnable);
+    QVERIFY(!m_com->options.autoReplyEnable);
     QCOMPARE(m_button->button()->label(), QStringLiteral("应答禁用"));
 }
 
@@ -344,9 +347,9 @@ void TestAutoReplyButton::terminalPanelCarriesTheButton()
     QVERIFY(bodyOf<DlgAutorplSelect>(top(1)));
     press(top(1), QStringLiteral("ok"));
     QTRY_COMPARE(inPanel->button()->label(), QStringLiteral("应答使能"));
-    QVERIFY(m_com->autoReplyEnable);
+    QVERIFY(m_com->options.autoReplyEnable);
     // A rebuild of the panel keeps showing the entry's state.
-    m_com->autoReplyEnable = false;
+    m_com->options.autoReplyEnable = false;
     panel->rebuild();
     QCOMPARE(inPanel->button()->label(), QStringLiteral("应答禁用"));
 }

@@ -13,6 +13,7 @@
 #include "ui/items/item_icon_button.h"
 #include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/ui/item_dropdown_button.h"
 #include "vl_lib/ui/item_mouse_region.h"
 #include "vl_lib/ui/item_row_text_field.h"
@@ -29,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 
 using namespace UiSteps;
 
@@ -36,7 +38,8 @@ namespace {
 
 std::shared_ptr<AutoReply> plainRule(int type, const QString &recv, const QString &send)
 {
-    return std::make_shared<AutoReply>(type, recv, false, send);
+    return std::make_shared<AutoReply>(AutoReply::Fields{
+        .matchType = static_cast<AutoReply::MatchType>(type), .recvMatch = recv, .sendStr = send});
 }
 
 std::shared_ptr<AutoReplyList> storedList(const QString &name,
@@ -98,6 +101,7 @@ private:
     DlgAutorplItem *addRule(DlgAutorplList *editor, const QString &recv, const QString &send);
     DialogOverlay *top(int count) { return waitForDialog(m_window.get(), count); }
 
+    std::optional<Managers> m_managers;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QWidget> m_window;
     QWidget *m_requester = nullptr;
@@ -107,8 +111,8 @@ void TestDlgAutorpl::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_managers.emplace();
     MConfig::instance().doInit(m_dir->path());
-    AutoReplyManager::instance().lists.clear();
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 700);
     auto *layout = new QVBoxLayout(m_window.get());
@@ -122,7 +126,7 @@ void TestDlgAutorpl::cleanup()
 {
     m_window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    AutoReplyManager::instance().lists.clear();
+    m_managers.reset();
     m_dir.reset();
 }
 
@@ -421,10 +425,10 @@ void TestDlgAutorpl::saveFailureIsLogged()
 
 void TestDlgAutorpl::ruleCards()
 {
-    storedList(QStringLiteral("L"),
-               {plainRule(2, "tail", "reply"),
-                std::make_shared<AutoReply>(4, std::nullopt, false, std::nullopt, false, false,
-                                            false, QStringLiteral("/s/rule.js"))});
+    storedList(QStringLiteral("L"), {plainRule(2, "tail", "reply"),
+                                     std::make_shared<AutoReply>(AutoReply::Fields{
+                                         .matchType = AutoReply::MatchType::Script,
+                                         .sendScriptFile = QStringLiteral("/s/rule.js")})});
     DlgAutorplList *editor = openList(openManager(), 0);
     QVERIFY(editor);
     QCOMPARE(editor->cards().size(), 2);
@@ -458,8 +462,10 @@ void TestDlgAutorpl::cardSendText()
     QFETCH(int, type);
     QFETCH(std::optional<QString>, sendStr);
     QFETCH(QString, shown);
-    const AutoReply rule(type, QStringLiteral("r"), false, sendStr, false, false, false,
-                         QStringLiteral("/f.js"));
+    const AutoReply rule(AutoReply::Fields{.matchType = static_cast<AutoReply::MatchType>(type),
+                                           .recvMatch = QStringLiteral("r"),
+                                           .sendStr = sendStr,
+                                           .sendScriptFile = QStringLiteral("/f.js")});
     QCOMPARE(DlgAutorplList::sendTextOf(rule), shown);
 }
 

@@ -132,15 +132,17 @@ void TestDlgAutorplItem::initialLabel()
 {
     QFETCH(int, type);
     QFETCH(QString, label);
-    DlgAutorplItem dlg(std::make_shared<AutoReply>(type));
+    DlgAutorplItem dlg(std::make_shared<AutoReply>(
+        AutoReply::Fields{.matchType = static_cast<AutoReply::MatchType>(type)}));
     QCOMPARE(dlg.selectedLabel(), label);
     QCOMPARE(dlg.typeRow()->dropdown()->shownText(), label);
-    QCOMPARE(dlg.showsScript(), type == AutoReply::matchScript);
+    QCOMPARE(dlg.showsScript(), type == static_cast<int>(AutoReply::MatchType::Script));
 }
 
 void TestDlgAutorplItem::receiveHexConvertsWhenTurnedOff()
 {
-    auto rule = std::make_shared<AutoReply>(0, QStringLiteral("41 42"), true);
+    auto rule = std::make_shared<AutoReply>(
+        AutoReply::Fields{.recvMatch = QStringLiteral("41 42"), .recvMatchHex = true});
     DlgAutorplItem *dlg = show(rule);
     QVERIFY(dlg);
     QCOMPARE(dlg->recvHexButton()->icon().color, blue);
@@ -159,8 +161,10 @@ void TestDlgAutorplItem::receiveHexConvertsWhenTurnedOff()
 
 void TestDlgAutorplItem::sendHexConvertsWhenTurnedOff()
 {
-    auto rule = std::make_shared<AutoReply>(0, QStringLiteral("41 42"), true,
-                                            QStringLiteral("6f 6b"), true);
+    auto rule = std::make_shared<AutoReply>(AutoReply::Fields{.recvMatch = QStringLiteral("41 42"),
+                                                              .recvMatchHex = true,
+                                                              .sendStr = QStringLiteral("6f 6b"),
+                                                              .sendHex = true});
     DlgAutorplItem *dlg = show(rule);
     QVERIFY(dlg);
     QCOMPARE(dlg->sendHexButton()->icon().color, blue);
@@ -177,7 +181,8 @@ void TestDlgAutorplItem::sendHexConvertsWhenTurnedOff()
 
 void TestDlgAutorplItem::hexOffWithEmptyFieldStaysEmpty()
 {
-    auto rule = std::make_shared<AutoReply>(0, std::nullopt, true, std::nullopt, true);
+    auto rule =
+        std::make_shared<AutoReply>(AutoReply::Fields{.recvMatchHex = true, .sendHex = true});
     DlgAutorplItem *dlg = show(rule);
     QVERIFY(dlg);
     click(dlg->recvHexButton());
@@ -190,7 +195,8 @@ void TestDlgAutorplItem::hexOffWithEmptyFieldStaysEmpty()
 
 void TestDlgAutorplItem::returnAndEchoToggles()
 {
-    auto rule = std::make_shared<AutoReply>(0, QStringLiteral("a"), false, QStringLiteral("b"));
+    auto rule = std::make_shared<AutoReply>(
+        AutoReply::Fields{.recvMatch = QStringLiteral("a"), .sendStr = QStringLiteral("b")});
     DlgAutorplItem *dlg = show(rule);
     QVERIFY(dlg);
     click(dlg->returnButton());
@@ -213,7 +219,8 @@ void TestDlgAutorplItem::returnAndEchoToggles()
 
 void TestDlgAutorplItem::anyInputDisablesReceiveField()
 {
-    DlgAutorplItem *dlg = show(std::make_shared<AutoReply>(AutoReply::matchAny));
+    DlgAutorplItem *dlg = show(
+        std::make_shared<AutoReply>(AutoReply::Fields{.matchType = AutoReply::MatchType::Any}));
     QVERIFY(dlg);
     QVERIFY(!dlg->recvField()->isEnabled());
     // Choosing another type while the dialog is open does not enable it ...
@@ -221,7 +228,7 @@ void TestDlgAutorplItem::anyInputDisablesReceiveField()
     QVERIFY(!dlg->recvField()->isEnabled());
     m_window.reset();
     // ... and choosing "任意输入" for another rule does not disable it.
-    dlg = show(std::make_shared<AutoReply>(AutoReply::matchExact, QStringLiteral("x")));
+    dlg = show(std::make_shared<AutoReply>(AutoReply::Fields{.recvMatch = QStringLiteral("x")}));
     QVERIFY(dlg);
     dlg->selectLabel(QStringLiteral("任意输入"));
     QVERIFY(dlg->recvField()->isEnabled());
@@ -229,7 +236,8 @@ void TestDlgAutorplItem::anyInputDisablesReceiveField()
 
 void TestDlgAutorplItem::scriptViewAndHelpText()
 {
-    DlgAutorplItem *dlg = show(std::make_shared<AutoReply>(0, QStringLiteral("kept")));
+    DlgAutorplItem *dlg =
+        show(std::make_shared<AutoReply>(AutoReply::Fields{.recvMatch = QStringLiteral("kept")}));
     QVERIFY(dlg);
     QVERIFY(choose(dlg->typeRow()->dropdown(), QStringLiteral("JS脚本")));
     QTRY_VERIFY(dlg->scriptView()->isVisible());
@@ -276,9 +284,8 @@ void TestDlgAutorplItem::fileOpenFillsPath()
         mode = m;
         pending = std::move(chosen);
     });
-    auto rule =
-        std::make_shared<AutoReply>(AutoReply::matchScript, std::nullopt, false, std::nullopt,
-                                    false, false, false, QStringLiteral("/old.js"));
+    auto rule = std::make_shared<AutoReply>(AutoReply::Fields{
+        .matchType = AutoReply::MatchType::Script, .sendScriptFile = QStringLiteral("/old.js")});
     DlgAutorplItem *dlg = show(rule);
     QVERIFY(dlg);
     QCOMPARE(dlg->scriptField()->text(), QStringLiteral("/old.js"));
@@ -311,7 +318,8 @@ void TestDlgAutorplItem::storedFieldsOnOk()
 {
     QFETCH(QString, label);
     QFETCH(int, type);
-    auto rule = std::make_shared<AutoReply>(0, QStringLiteral("old"), true, QStringLiteral("o"));
+    auto rule = std::make_shared<AutoReply>(AutoReply::Fields{
+        .recvMatch = QStringLiteral("old"), .recvMatchHex = true, .sendStr = QStringLiteral("o")});
     DlgAutorplItem *dlg = show(rule);
     QVERIFY(dlg);
     click(dlg->recvHexButton()); // hex off: "old" is no hex text, and stays as typed
@@ -322,7 +330,7 @@ void TestDlgAutorplItem::storedFieldsOnOk()
     dlg->selectLabel(label);
     press(waitForDialog(m_window.get(), 1), QStringLiteral("ok"));
     QTRY_COMPARE(m_result, QStringLiteral("ok"));
-    QCOMPARE(rule->matchType, type);
+    QCOMPARE(static_cast<int>(rule->matchType), type);
     QCOMPARE(rule->recvMatch(), QStringLiteral("AB"));
     QCOMPARE(rule->recvMatchBytes(), (QList<int>{65, 66}));
     QCOMPARE(rule->sendStr, QStringLiteral("reply"));
@@ -332,7 +340,10 @@ void TestDlgAutorplItem::storedFieldsOnOk()
 
 void TestDlgAutorplItem::cancelStoresNoTexts()
 {
-    auto rule = std::make_shared<AutoReply>(1, QStringLiteral("old"), false, QStringLiteral("o"));
+    auto rule =
+        std::make_shared<AutoReply>(AutoReply::Fields{.matchType = AutoReply::MatchType::Head,
+                                                      .recvMatch = QStringLiteral("old"),
+                                                      .sendStr = QStringLiteral("o")});
     DlgAutorplItem *dlg = show(rule);
     QVERIFY(dlg);
     dlg->recvField()->setText(QString());
@@ -340,7 +351,7 @@ void TestDlgAutorplItem::cancelStoresNoTexts()
     dlg->selectLabel(QStringLiteral("完全匹配"));
     press(waitForDialog(m_window.get(), 1), QStringLiteral("cancel"));
     QTRY_COMPARE(m_result, QStringLiteral("cancel"));
-    QCOMPARE(rule->matchType, 1);
+    QCOMPARE(rule->matchType, AutoReply::MatchType::Head);
     QCOMPARE(rule->recvMatch(), QStringLiteral("old"));
     QCOMPARE(rule->sendStr, QStringLiteral("o"));
 }

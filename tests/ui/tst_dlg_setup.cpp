@@ -13,6 +13,7 @@
 #include "ui/page_main.h"
 #include "ui/panels/pnl_header.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/ui/item_mouse_region.h"
 #include "vl_lib/ui/item_row_text_field.h"
 
@@ -25,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 
 using namespace UiSteps;
 
@@ -50,6 +52,7 @@ private:
     DlgSetup *openSetup();
     QString configPath() const { return MConfig::instance().dataPath("config.jsn"); }
 
+    std::optional<Managers> m_managers;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<MyApp> m_app;
 };
@@ -58,6 +61,7 @@ void TestDlgSetup::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_managers.emplace();
     MConfig::instance().doInit(m_dir->path());
     m_app = std::make_unique<MyApp>();
     m_app->showAndFocus();
@@ -69,6 +73,7 @@ void TestDlgSetup::cleanup()
     FilePicker::setOpener({});
     m_app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_managers.reset();
     m_dir.reset();
 }
 

@@ -7,6 +7,7 @@
 #include "support/bus_recorder.h"
 #include "ui/my_text_controller.h"
 #include "ui/recv_lines.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/m_event.h"
 
 #include <QRandomGenerator>
@@ -71,6 +72,9 @@ QStringList shownRows(const MyTextControll &ctrl)
 
 class TestMyTextController : public QObject {
     Q_OBJECT
+
+    // The process-wide managers, for all the tests here.
+    Managers m_managers;
 
 private slots:
     // Events of the test before are delivered before a test records the bus.

@@ -9,6 +9,7 @@
 #include "ui/panels/pnl_header.h"
 #include "ui/panels/pnl_list.h"
 #include "ui/vl_application.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/dialog_overlay.h"
 #include "vl_lib/ui/item_button.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -63,12 +65,14 @@ private slots:
 private:
     DialogOverlay *openQuitDialog();
 
+    std::optional<Managers> m_managers;
     std::unique_ptr<MyApp> m_app;
     PageMain *m_page = nullptr;
 };
 
 void TestPageMain::init()
 {
+    m_managers.emplace();
     m_app = std::make_unique<MyApp>();
     m_app->showAndFocus();
     QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
@@ -80,6 +84,7 @@ void TestPageMain::cleanup()
 {
     m_app.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_managers.reset();
 }
 
 void TestPageMain::windowStartsAtItsMinimumSize()

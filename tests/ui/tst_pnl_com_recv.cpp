@@ -5,6 +5,7 @@
 
 #include "support/bus_recorder.h"
 #include "support/terminal_window.h"
+#include "vl_lib/com/managers.h"
 #include "support/test_data.h"
 #include "support/test_files.h"
 #include "support/ui_steps.h"
@@ -26,6 +27,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <memory>
 
@@ -61,23 +64,26 @@ private:
     QString shown() const { return m_term.panel->recvController().text(); }
 
     QTemporaryDir m_dir;
+    std::optional<Managers> m_managers;
     TerminalWindow m_term;
 };
 
 void TestPnlComRecv::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(TestData::useDataDir(m_dir.path()));
 }
 
 void TestPnlComRecv::init()
 {
+    m_managers.emplace();
+    QVERIFY(TestData::useDataDir(m_dir.path()));
     QVERIFY(m_term.openClosedPort());
 }
 
 void TestPnlComRecv::cleanup()
 {
     m_term.close();
+    m_managers.reset();
 }
 
 void TestPnlComRecv::receive(const QByteArray &bytes, Com *com)
@@ -154,7 +160,7 @@ void TestPnlComRecv::recvHexDoesNotConvertShownText()
     receive("AB");
     QTRY_COMPARE(shown(), QStringLiteral("AB"));
     click(m_term.panel->toolButton(PnlCom::recvHexTool));
-    QVERIFY(m_term.com->recvHex);
+    QVERIFY(m_term.com->options.recvHex);
     QCOMPARE(m_term.panel->toolButton(PnlCom::recvHexTool)->icon().color, MColor::main());
     QCOMPARE(shown(), QStringLiteral("AB"));
     receive("C");
@@ -167,8 +173,8 @@ void TestPnlComRecv::togglesAreSaved()
     QFile::remove(file);
     click(m_term.panel->toolButton(PnlCom::timeTool));
     click(m_term.panel->toolButton(PnlCom::showSendTool));
-    QVERIFY(m_term.com->recvTimeFlag);
-    QVERIFY(m_term.com->showSend);
+    QVERIFY(m_term.com->options.recvTimeFlag);
+    QVERIFY(m_term.com->options.showSend);
     const QByteArray saved = TestFiles::read(file);
     QVERIFY(saved.contains("\"rtimeflag\":true"));
     QVERIFY(saved.contains("\"showsend\":true"));
@@ -208,7 +214,7 @@ void TestPnlComRecv::saveToggle()
     QFETCH(QString, entered);
     QFETCH(bool, saving);
     QFETCH(QString, nameAfter);
-    m_term.com->recvFileName = recvFileName;
+    m_term.com->options.recvFileName = recvFileName;
     click(m_term.panel->toolButton(PnlCom::saveTool));
     DialogOverlay *dialog = waitForDialog(m_term.window.get());
     QVERIFY(dialog);
@@ -222,8 +228,8 @@ void TestPnlComRecv::saveToggle()
     else
         QTest::mouseClick(dialog->button(key), Qt::LeftButton);
     QTRY_VERIFY(DialogOverlay::openOn(m_term.window.get()).isEmpty());
-    QTRY_COMPARE(m_term.com->recvSave, saving);
-    QCOMPARE(m_term.com->recvFileName, nameAfter);
+    QTRY_COMPARE(m_term.com->options.recvSave, saving);
+    QCOMPARE(m_term.com->options.recvFileName, nameAfter);
     QCOMPARE(m_term.panel->toolButton(PnlCom::saveTool)->icon().color,
              saving ? MColor::main() : QColor::fromRgba(MColor::kGrey));
     const QByteArray saved =
@@ -233,13 +239,13 @@ void TestPnlComRecv::saveToggle()
 
 void TestPnlComRecv::saveToggleOff()
 {
-    m_term.com->recvSave = true;
-    m_term.com->recvFileName = QStringLiteral("/x.log");
+    m_term.com->options.recvSave = true;
+    m_term.com->options.recvFileName = QStringLiteral("/x.log");
     click(m_term.panel->toolButton(PnlCom::saveTool));
-    QVERIFY(!m_term.com->recvSave);
+    QVERIFY(!m_term.com->options.recvSave);
     QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_term.window.get()).isEmpty());
-    QCOMPARE(m_term.com->recvFileName, QStringLiteral("/x.log"));
+    QCOMPARE(m_term.com->options.recvFileName, QStringLiteral("/x.log"));
 }
 
 void TestPnlComRecv::searchBarFades()

@@ -3,6 +3,7 @@
 // the inert send button.
 
 #include "support/terminal_window.h"
+#include "vl_lib/com/managers.h"
 #include "support/test_data.h"
 #include "support/ui_steps.h"
 #include "ui/dialogs/file_picker.h"
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <memory>
 
@@ -47,23 +50,26 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    std::optional<Managers> m_managers;
     TerminalWindow m_term;
 };
 
 void TestPnlComSend::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(TestData::useDataDir(m_dir.path()));
 }
 
 void TestPnlComSend::init()
 {
+    m_managers.emplace();
+    QVERIFY(TestData::useDataDir(m_dir.path()));
     QVERIFY(m_term.openClosedPort());
 }
 
 void TestPnlComSend::cleanup()
 {
     m_term.close();
+    m_managers.reset();
 }
 
 void TestPnlComSend::historyKeepsTen()
@@ -159,15 +165,15 @@ void TestPnlComSend::intervalField()
     send->sendBox()->setText(QStringLiteral("ping"));
     send->repeatField()->setText(typed);
     click(send->repeatButton());
-    QVERIFY(m_term.com->sendRepeat);
+    QVERIFY(m_term.com->options.sendRepeat);
     QCOMPARE(send->repeatField()->text(), shown);
-    QCOMPARE(m_term.com->sendRepeatMs, ms);
-    QCOMPARE(m_term.com->sendStr, QStringLiteral("ping"));
+    QCOMPARE(m_term.com->options.sendRepeatMs, ms);
+    QCOMPARE(m_term.com->options.sendStr, QStringLiteral("ping"));
     QVERIFY(m_term.com->isRepeating());
     QVERIFY(!send->repeatField()->isEnabled());
     QVERIFY(!send->sendBox()->isEnabled());
     click(send->repeatButton());
-    QVERIFY(!m_term.com->sendRepeat);
+    QVERIFY(!m_term.com->options.sendRepeat);
     QVERIFY(!m_term.com->isRepeating());
     QVERIFY(send->sendBox()->isEnabled());
 }
@@ -176,7 +182,7 @@ void TestPnlComSend::repeatNeedsText()
 {
     PnlComSend *send = m_term.panel->sendSide();
     click(send->repeatButton());
-    QVERIFY(!m_term.com->sendRepeat);
+    QVERIFY(!m_term.com->options.sendRepeat);
     DialogOverlay *dialog = waitForDialog(m_term.window.get());
     QVERIFY(dialog);
     QCOMPARE(messageOf(dialog), QStringLiteral("请输入发送内容!"));
@@ -187,10 +193,10 @@ void TestPnlComSend::repeatNeedsText()
 void TestPnlComSend::repeatInFileMode()
 {
     PnlComSend *send = m_term.panel->sendSide();
-    m_term.com->sendFile = true;
+    m_term.com->options.sendFile = true;
     send->rebuild();
     click(send->repeatButton());
-    QVERIFY(m_term.com->sendRepeat);
+    QVERIFY(m_term.com->options.sendRepeat);
     QVERIFY(waitForRequestedDialogs());
     QVERIFY(DialogOverlay::openOn(m_term.window.get()).isEmpty());
     // The empty send text starts no timer.
@@ -204,7 +210,7 @@ void TestPnlComSend::enterWithPortClosed()
     QTest::keyClick(send->sendBox(), Qt::Key_Return);
     QCOMPARE(send->sendBox()->text(), QString());
     QCOMPARE(send->sendHistory(), QStringList{"hi"});
-    QCOMPARE(m_term.com->sendStr, QStringLiteral("hi"));
+    QCOMPARE(m_term.com->options.sendStr, QStringLiteral("hi"));
     QVERIFY(send->sendBox()->hasFocus());
     // An empty box does nothing.
     QTest::keyClick(send->sendBox(), Qt::Key_Return);
@@ -234,12 +240,12 @@ void TestPnlComSend::hexToggleConverts()
     QFETCH(QString, before);
     QFETCH(QString, after);
     PnlComSend *send = m_term.panel->sendSide();
-    m_term.com->sendHex = hexBefore;
-    m_term.com->sendFile = fileMode;
+    m_term.com->options.sendHex = hexBefore;
+    m_term.com->options.sendFile = fileMode;
     send->rebuild();
     send->sendBox()->setText(before);
     click(send->hexButton());
-    QCOMPARE(m_term.com->sendHex, !hexBefore);
+    QCOMPARE(m_term.com->options.sendHex, !hexBefore);
     QCOMPARE(send->sendBox()->text(), after);
     QCOMPARE(send->hexButton()->icon().color,
              !hexBefore ? MColor::main() : QColor::fromRgba(MColor::kGrey));
@@ -260,22 +266,22 @@ void TestPnlComSend::fileMode()
     send->sendBox()->setText(QStringLiteral("text"));
     click(send->fileButton());
     QCOMPARE(asked, 1);
-    QVERIFY(!m_term.com->sendFile);
+    QVERIFY(!m_term.com->options.sendFile);
     QCOMPARE(send->sendBox()->text(), QStringLiteral("text"));
     answer = QStringLiteral("/data/frame.bin");
     click(send->fileButton());
-    QVERIFY(m_term.com->sendFile);
-    QCOMPARE(m_term.com->sendFileName, QStringLiteral("/data/frame.bin"));
+    QVERIFY(m_term.com->options.sendFile);
+    QCOMPARE(m_term.com->options.sendFileName, QStringLiteral("/data/frame.bin"));
     QCOMPARE(send->sendBox()->text(), QStringLiteral("/data/frame.bin"));
     QVERIFY(!send->sendBox()->isEnabled());
     QCOMPARE(send->fileButton()->icon().color, MColor::main());
     // A view made again in file mode shows the send text, not the path.
-    m_term.com->sendStr = QStringLiteral("kept");
+    m_term.com->options.sendStr = QStringLiteral("kept");
     PnlComSend again(m_term.com);
     QCOMPARE(again.sendBox()->text(), QStringLiteral("kept"));
     click(send->fileButton());
     QCOMPARE(asked, 2);
-    QVERIFY(!m_term.com->sendFile);
+    QVERIFY(!m_term.com->options.sendFile);
     QCOMPARE(send->sendBox()->text(), QString());
     QVERIFY(send->sendBox()->isEnabled());
     FilePicker::setOpener({});

@@ -12,6 +12,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/item_row_dropdown.h"
 #include "vl_lib/ui/item_row_text_field.h"
@@ -24,7 +25,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
+#include <optional>
 
 using namespace UiSteps;
 
@@ -65,12 +69,13 @@ private slots:
     void hintWhileEmpty();
 
 private:
-    std::shared_ptr<Com> addEntry(const QString &name, const Com::Settings &settings = {});
+    std::shared_ptr<Com> addEntry(const QString &name, const ComOptions &settings = {});
     ItemComCard *card(int i) const { return m_panel->cards().value(i); }
     QString listPath() const { return MConfig::instance().dataPath(QStringLiteral("comList.jsn")); }
     DlgComEdit *openSetup(ItemComCard *card);
 
     QTemporaryDir m_dir;
+    std::optional<Managers> m_managers;
     std::unique_ptr<QWidget> m_window;
     PnlList *m_panel = nullptr;
 };
@@ -78,14 +83,14 @@ private:
 void TestPnlList::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    MConfig::instance().workPath = m_dir.path();
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("mdata")));
     MStyles::installTooltipLook();
 }
 
 void TestPnlList::init()
 {
-    ComManager::instance().coms.clear();
+    m_managers.emplace();
+    MConfig::instance().workPath = m_dir.path();
     QFile::remove(listPath());
     m_window = std::make_unique<QWidget>();
     auto *layout = new QVBoxLayout(m_window.get());
@@ -100,12 +105,12 @@ void TestPnlList::cleanup()
 {
     m_window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ComManager::instance().coms.clear();
+    m_managers.reset();
 }
 
-std::shared_ptr<Com> TestPnlList::addEntry(const QString &name, const Com::Settings &settings)
+std::shared_ptr<Com> TestPnlList::addEntry(const QString &name, const ComOptions &settings)
 {
-    auto com = std::make_shared<Com>(name, settings);
+    auto com = std::make_shared<Com>(name, settings, ComManager::instance().services());
     ComManager::instance().addCom(com);
     m_panel->refresh();
     waitForLayout(m_panel);
@@ -133,9 +138,10 @@ void TestPnlList::emptyListShowsEmptyPane()
 
 void TestPnlList::cardShowsClosedEntry()
 {
-    addEntry(missingPort,
-             Com::Settings{
-                 .baudrate = 9600, .databits = 7, .stopbits = 2, .parity = QStringLiteral("Odd")});
+    addEntry(missingPort, ComOptions{.line = {.baudrate = 9600,
+                                              .databits = 7,
+                                              .stopbits = 2,
+                                              .parity = QStringLiteral("Odd")}});
     ItemComCard *c = card(0);
     QVERIFY(c);
     QCOMPARE(c->nameLabel()->text(), missingPort);
@@ -190,10 +196,10 @@ void TestPnlList::cardTapShowsTab()
     BusRecorder bus;
     tap(card(1));
     QVERIFY(b->comState.shown);
-    QTRY_COMPARE(rightIds(bus), QStringList{b->id});
+    QTRY_COMPARE(rightIds(bus), QStringList{b->options.id});
     // Tapping it again brings the same tab forward: the entry is listed once as shown.
     tap(card(1));
-    QTRY_COMPARE(rightIds(bus), (QStringList{b->id, b->id}));
+    QTRY_COMPARE(rightIds(bus), (QStringList{b->options.id, b->options.id}));
     QCOMPARE(ComManager::instance().getShowComs().size(), 1);
     QVERIFY(!ComManager::instance().coms.first()->comState.shown);
     // Taps open no dialog.
@@ -295,7 +301,7 @@ void TestPnlList::connectFailureAlerts()
     // The tabs hear of it once the alert is closed.
     QVERIFY(rightIds(bus).isEmpty());
     press(alert, QStringLiteral("close"));
-    QTRY_COMPARE(rightIds(bus), QStringList{com->id});
+    QTRY_COMPARE(rightIds(bus), QStringList{com->options.id});
     QVERIFY(waitForNoDialog(m_window.get()));
     QCOMPARE(card(0)->connectButton()->icon().name, QStringLiteral("assets/disconnect.svg"));
     QCOMPARE(card(0)->connectButton()->toolTipMsg(), QStringLiteral("连接"));
@@ -304,8 +310,8 @@ void TestPnlList::connectFailureAlerts()
 
 void TestPnlList::editOkCopiesAndSaves()
 {
-    auto com = addEntry(missingPort, Com::Settings{.baudrate = 250000, .sendStr = "keep"});
-    const QString id = com->id;
+    auto com = addEntry(missingPort, ComOptions{.line = {.baudrate = 250000}, .sendStr = "keep"});
+    const QString id = com->options.id;
     ItemComCard *c = card(0);
     DlgComEdit *dlg = openSetup(c);
     QVERIFY(dlg);
@@ -315,7 +321,7 @@ void TestPnlList::editOkCopiesAndSaves()
     QVERIFY(dialog->button(QStringLiteral("delete")));
     // The dialog edits a twin, not the live entry.
     QVERIFY(dlg->com != com);
-    QCOMPARE(dlg->com->id, id);
+    QCOMPARE(dlg->com->options.id, id);
     QCOMPARE(dlg->baudRow()->dropdown()->shownText(), QStringLiteral("250000"));
     QVERIFY(choose(dlg->baudRow()->dropdown(), QStringLiteral("9600")));
     QTRY_COMPARE(dlg->com->baudrate(), 9600);
@@ -327,9 +333,9 @@ void TestPnlList::editOkCopiesAndSaves()
     QVERIFY(waitForNoDialog(m_window.get()));
     QTRY_COMPARE(com->baudrate(), 9600);
     QCOMPARE(com->parity(), QStringLiteral("Even"));
-    QCOMPARE(com->gapTime, 10);
-    QCOMPARE(com->sendStr, QStringLiteral("keep"));
-    QCOMPARE(com->id, id);
+    QCOMPARE(com->options.gapTime, 10);
+    QCOMPARE(com->options.sendStr, QStringLiteral("keep"));
+    QCOMPARE(com->options.id, id);
     QCOMPARE(ComManager::instance().coms.size(), 1);
     // Shown at once on the same card, and saved.
     QCOMPARE(card(0), c);
@@ -406,7 +412,7 @@ void TestPnlList::deleteAsks()
         // The deleted entry's tab goes too: its flag is cleared and the tabs are told.
         QVERIFY(!com->comState.shown);
         QVERIFY(keep->comState.shown);
-        QTRY_COMPARE(rightIds(bus), QStringList{com->id});
+        QTRY_COMPARE(rightIds(bus), QStringList{com->options.id});
         const auto saved = nlohmann::json::parse(TestFiles::read(listPath()).toStdString());
         QCOMPARE(saved.size(), size_t(1));
         QCOMPARE(saved[0]["com"].get<std::string>(), std::string("/dev/keep"));

@@ -2,6 +2,7 @@
 // an empty slot opening the editor, editing and deleting a command, and cancelling.
 
 #include "support/terminal_window.h"
+#include "vl_lib/com/managers.h"
 #include "support/test_data.h"
 #include "support/test_files.h"
 #include "support/ui_steps.h"
@@ -18,6 +19,8 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <memory>
 
@@ -38,23 +41,26 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    std::optional<Managers> m_managers;
     TerminalWindow m_term;
 };
 
 void TestPnlQuickButtons::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(TestData::useDataDir(m_dir.path()));
 }
 
 void TestPnlQuickButtons::init()
 {
+    m_managers.emplace();
+    QVERIFY(TestData::useDataDir(m_dir.path()));
     QVERIFY(m_term.openClosedPort());
 }
 
 void TestPnlQuickButtons::cleanup()
 {
     m_term.close();
+    m_managers.reset();
 }
 
 void TestPnlQuickButtons::quickButtonClosedPort()

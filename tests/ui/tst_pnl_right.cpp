@@ -6,6 +6,7 @@
 #include "ui/panels/pnl_com.h"
 #include "ui/panels/pnl_right.h"
 #include "vl_lib/com/com_manager.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/item_tab_view.h"
 #include "vl_lib/ui/m_color.h"
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 class TestPnlRight : public QObject {
     Q_OBJECT
@@ -42,6 +44,7 @@ private:
     QStringList tabTitles() const;
     int front() const { return m_right->tabView()->currentIndex(); }
 
+    std::optional<Managers> m_managers;
     QList<std::shared_ptr<Com>> m_coms;
     std::unique_ptr<QWidget> m_window;
     PnlRight *m_right = nullptr;
@@ -49,6 +52,7 @@ private:
 
 void TestPnlRight::init()
 {
+    m_managers.emplace();
     m_coms.clear();
     for (const char *name : {"COM_A", "COM_B", "COM_C"})
         m_coms.append(std::make_shared<Com>(QString::fromLatin1(name)));
@@ -65,15 +69,15 @@ void TestPnlRight::init()
 void TestPnlRight::cleanup()
 {
     m_window.reset();
-    ComManager::instance().coms.clear();
     m_coms.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_managers.reset();
 }
 
 void TestPnlRight::tapCard(int i)
 {
     m_coms.at(i)->comState.shown = true;
-    MEvent::instance().eventBusSend(MEventType::update_right, m_coms.at(i)->id);
+    MEvent::instance().eventBusSend(MEventType::update_right, m_coms.at(i)->options.id);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 }
@@ -148,7 +152,7 @@ void TestPnlRight::openPortOfEntryWithoutTab()
     tapCard(1);
     QCOMPARE(front(), 1);
     // Opening C's port from its card: no tab is added; the first tab is the requested one.
-    MEvent::instance().eventBusSend(MEventType::update_right, m_coms.at(2)->id);
+    MEvent::instance().eventBusSend(MEventType::update_right, m_coms.at(2)->options.id);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(tabTitles(), (QStringList{"COM_A", "COM_B"}));
     QCOMPARE(m_right->requestedIndex(), 0);
@@ -193,13 +197,13 @@ void TestPnlRight::deletedEntryLosesItsTab()
     const std::shared_ptr<Com> gone = m_coms.at(1);
     gone->comState.shown = false;
     ComManager::instance().delCom(*gone);
-    MEvent::instance().eventBusSend(MEventType::update_right, gone->id);
+    MEvent::instance().eventBusSend(MEventType::update_right, gone->options.id);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(tabTitles(), QStringList{"COM_A"});
     // Removed from the list with its flag still set: its tab goes too.
     tapCard(2);
     ComManager::instance().delCom(*m_coms.at(2));
-    MEvent::instance().eventBusSend(MEventType::update_right, m_coms.at(2)->id);
+    MEvent::instance().eventBusSend(MEventType::update_right, m_coms.at(2)->options.id);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(tabTitles(), QStringList{"COM_A"});
 }

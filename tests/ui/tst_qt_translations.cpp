@@ -5,16 +5,19 @@
 #include "support/log_capture.h"
 #include "ui/qt_translations.h"
 #include "ui/vl_application.h"
+#include "vl_lib/com/managers.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QTranslator>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -50,9 +53,14 @@ class TestQtTranslations : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { m_managers.emplace(); }
+    void cleanup() { m_managers.reset(); }
     void startupAppliesChinese();
     void englishNeedsNoCatalogue();
     void missingCatalogueIsLogged();
+
+private:
+    std::optional<Managers> m_managers;
 };
 
 void TestQtTranslations::startupAppliesChinese()

@@ -4,6 +4,7 @@
 #include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/com/quick_cmd_manager.h"
 #include "vl_lib/vl_error.h"
 
@@ -13,6 +14,8 @@
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
+
+#include <optional>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -48,12 +51,29 @@ void FailingWidget::mousePressEvent(QMouseEvent *)
 class TstStartup : public QObject {
     Q_OBJECT
 private slots:
+    void init();
+    void cleanup();
+
     void startupInFreshFolder();
     void startupLoadsListsBeforePorts();
     void widgetEventExceptionIsToolkitError();
     void timerExceptionIsGlobalError();
     void windowSize();
+
+private:
+    // Fresh for each test, as the program makes them once at its start.
+    std::optional<Managers> m_managers;
 };
+
+void TstStartup::init()
+{
+    m_managers.emplace();
+}
+
+void TstStartup::cleanup()
+{
+    m_managers.reset();
+}
 
 void TstStartup::startupInFreshFolder()
 {
@@ -94,22 +114,18 @@ void TstStartup::startupLoadsListsBeforePorts()
     write("quckCmd.jsn", "{broken");
     const QString previous = QDir::currentPath();
     QDir::setCurrent(tmp.path());
-    ComManager::instance().coms.clear();
-    AutoReplyManager::instance().lists.clear();
-    QuickCmdManager::instance().cmds.clear();
     LogCapture log;
     VlApplication::runStartup();
     QDir::setCurrent(previous);
 
     QCOMPARE(ComManager::instance().coms.size(), 1);
     const auto &com = ComManager::instance().coms.first();
-    QVERIFY(com->autoReplyEnable);
+    QVERIFY(com->options.autoReplyEnable);
     QVERIFY(com->autoReplyList);
     QCOMPARE(com->autoReplyList->name, QString("L1"));
     QCOMPARE(QuickCmdManager::instance().cmds.size(), 10);
     QCOMPARE(log.withTag("MDATA").size(), 1);
     QVERIFY(log.withTag("MDATA")[0].contains("quckCmd.jsn"));
-    ComManager::instance().coms.clear();
 }
 
 void TstStartup::widgetEventExceptionIsToolkitError()

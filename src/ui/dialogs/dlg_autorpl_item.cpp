@@ -56,9 +56,10 @@ DlgAutorplItem::DlgAutorplItem(std::shared_ptr<AutoReply> rule, QWidget *parent)
 
 QStringList DlgAutorplItem::typeLabels()
 {
-    QStringList labels{AutoReply::labelOf(AutoReply::matchAny)};
-    for (int type = AutoReply::matchExact; type <= AutoReply::matchScript; ++type)
-        labels.append(AutoReply::labelOf(type));
+    using Type = AutoReply::MatchType;
+    QStringList labels{AutoReply::labelOf(Type::Any)};
+    for (int type = 0; type <= static_cast<int>(Type::Script); ++type)
+        labels.append(AutoReply::labelOf(static_cast<Type>(type)));
     return labels;
 }
 
@@ -150,7 +151,7 @@ QWidget *DlgAutorplItem::_showMatchTypeJs()
 
 bool DlgAutorplItem::showsScript() const
 {
-    return AutoReply::typeOfLabel(m_selectedLabel) == AutoReply::matchScript;
+    return AutoReply::typeOfLabel(m_selectedLabel) == AutoReply::MatchType::Script;
 }
 
 void DlgAutorplItem::refresh()
@@ -159,7 +160,7 @@ void DlgAutorplItem::refresh()
     m_scriptView->setVisible(showsScript());
     // A rule stored as "any input" has no receive data to edit; choosing another type in
     // the drop-down does not change that while the dialog is open.
-    m_recvField->setEnabled(m_rule->matchType != AutoReply::matchAny);
+    m_recvField->setEnabled(m_rule->matchType != AutoReply::MatchType::Any);
     m_sendField->setEnabled(!m_rule->sendEcho);
     m_recvHex->setIcon(
         ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), m_rule->recvMatchHex()));

@@ -77,9 +77,10 @@ DlgAutorplList::DlgAutorplList(std::shared_ptr<AutoReplyList> list, QWidget *par
 
 QString DlgAutorplList::sendTextOf(const AutoReply &rule)
 {
-    if (rule.matchType >= AutoReply::matchExact && rule.matchType <= AutoReply::matchContains)
+    using Type = AutoReply::MatchType;
+    if (rule.matchType >= Type::Exact && rule.matchType <= Type::Contains)
         return rule.sendStr.value_or(QString());
-    if (rule.matchType == AutoReply::matchScript)
+    if (rule.matchType == Type::Script)
         return rule.sendScriptFile().value_or(QString());
     return {};
 }

@@ -30,7 +30,7 @@ DlgComEdit::DlgComEdit(std::shared_ptr<Com> entry, QWidget *parent)
       m_dataBitChoices{"8", "7", "6"}, m_stopBitChoices{"1", "2"}, m_parityChoices{"None", "Even",
                                                                                    "Odd"}
 {
-    const QString gapText = com ? QString::number(com->gapTime) : QStringLiteral("50");
+    const QString gapText = com ? QString::number(com->options.gapTime) : QStringLiteral("50");
     // A failing enumeration is logged and leaves the list empty; the dialog still opens.
     ErrorCapture::run([this] { m_sysComList = ComProcess::availablePorts(); });
     qCDebug(vlTrace).noquote() << "sysComList:" << m_sysComList;
@@ -38,7 +38,7 @@ DlgComEdit::DlgComEdit(std::shared_ptr<Com> entry, QWidget *parent)
         QString proposed = ComManager::instance().findNotUsedCom(m_sysComList);
         if (proposed.isEmpty())
             proposed = m_sysComList.value(0);
-        com = std::make_shared<Com>(proposed);
+        com = std::make_shared<Com>(proposed, ComOptions{}, ComManager::instance().services());
     } else {
         includeAtFront(m_sysComList, com->com());
         includeAtFront(m_baudChoices, QString::number(com->baudrate()));
@@ -102,6 +102,6 @@ void DlgComEdit::redraw()
 std::optional<QString> DlgComEdit::_doCheck()
 {
     const qint64 gap = EUtil::stringToInt(_ctrlGapTime->text());
-    com->gapTime = gap >= kMinGapTime ? int(qMin<qint64>(gap, INT_MAX)) : kMinGapTime;
+    com->options.gapTime = gap >= kMinGapTime ? int(qMin<qint64>(gap, INT_MAX)) : kMinGapTime;
     return std::nullopt;
 }

@@ -33,7 +33,7 @@ ItemAutoReplyButton::ItemAutoReplyButton(std::shared_ptr<Com> com, QWidget *pare
 
 void ItemAutoReplyButton::refresh()
 {
-    const bool on = m_com->autoReplyEnable;
+    const bool on = m_com->options.autoReplyEnable;
     const QString label = on ? QStringLiteral("应答使能") : QStringLiteral("应答禁用");
     const QString toolTip =
         on ? QStringLiteral("自动应答: ") + m_com->autoReplyName().value_or(QString())
@@ -58,7 +58,7 @@ void ItemAutoReplyButton::refresh()
 void ItemAutoReplyButton::onTap()
 {
     qCDebug(vlTrace) << "onTap";
-    if (!m_com->autoReplyEnable) {
+    if (!m_com->options.autoReplyEnable) {
         setAutoRply();
         return;
     }
@@ -67,7 +67,7 @@ void ItemAutoReplyButton::onTap()
                             if (!yes.value_or(false))
                                 return;
                             // The list's name stays for the next time.
-                            m_com->autoReplyEnable = false;
+                            m_com->options.autoReplyEnable = false;
                             changed();
                             savePorts();
                         });
@@ -108,7 +108,7 @@ void ItemAutoReplyButton::select(bool withManage)
 
 void ItemAutoReplyButton::enableWith(const QString &name)
 {
-    m_com->autoReplyEnable = true;
+    m_com->options.autoReplyEnable = true;
     // Switches auto-reply off again when no list has that name.
     m_com->setAutoReplyName(name);
     savePorts();

@@ -9,6 +9,7 @@
 #include "ui/panels/pnl_plot.h"
 #include "ui/panels/pnl_quick_buttons.h"
 #include "vl_lib/com/com.h"
+#include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/m_event.h"
@@ -161,8 +162,10 @@ QWidget *PnlCom::buildStrip()
 void PnlCom::rebuild()
 {
     const bool flags[toolCount] = {
-        m_com->recvHex,  m_com->recvTimeFlag, m_com->showSend,      windowShow,
-        m_com->recvSave, autoScroll,          searchOpacity > 0.01, true,
+        m_com->options.recvHex,  m_com->options.recvTimeFlag,
+        m_com->options.showSend, windowShow,
+        m_com->options.recvSave, autoScroll,
+        searchOpacity > 0.01,    true,
     };
     for (int i = 0; i < toolCount; ++i)
         m_tools[i]->setIcon(ItemIconBtn::toggleIcon(QLatin1String(kTools[i].icon), flags[i]));
@@ -210,7 +213,7 @@ void PnlCom::onBusEvent(const MyBusEvent &event)
 
 void PnlCom::onShowRecv(const QVariantMap &data)
 {
-    if (data.value(QStringLiteral("id")).toString() != m_com->id)
+    if (data.value(QStringLiteral("id")).toString() != m_com->options.id)
         return;
     if (!windowShow) {
         m_outOfStep = true;
@@ -283,22 +286,22 @@ void PnlCom::toggleAndSave(bool &flag)
 {
     flag = !flag;
     rebuild();
-    PnlComSend::savePortList();
+    ComManager::instance().doSaveLogged();
 }
 
 void PnlCom::toggleRecvHex()
 {
-    toggleAndSave(m_com->recvHex);
+    toggleAndSave(m_com->options.recvHex);
 }
 
 void PnlCom::toggleTimeFlag()
 {
-    toggleAndSave(m_com->recvTimeFlag);
+    toggleAndSave(m_com->options.recvTimeFlag);
 }
 
 void PnlCom::toggleShowSend()
 {
-    toggleAndSave(m_com->showSend);
+    toggleAndSave(m_com->options.showSend);
 }
 
 void PnlCom::toggleWindowShow()
@@ -320,29 +323,29 @@ void PnlCom::toggleAutoScroll()
 
 void PnlCom::toggleSave()
 {
-    if (m_com->recvSave) {
-        m_com->recvSave = false;
+    if (m_com->options.recvSave) {
+        m_com->options.recvSave = false;
         rebuild();
-        PnlComSend::savePortList();
+        ComManager::instance().doSaveLogged();
         return;
     }
     // Saving is switched on only once a name is confirmed.
-    const QString proposed = m_com->recvFileName.isEmpty()
+    const QString proposed = m_com->options.recvFileName.isEmpty()
                                  ? MConfig::instance().fileLog.value_or(QString())
-                                 : m_com->recvFileName;
+                                 : m_com->options.recvFileName;
     auto *dlg = new DlgComSave(proposed);
     const std::shared_ptr<Com> com = m_com;
     ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg,
                             QStringLiteral("请输入保存的文件"),
                             [this, dlg, com](std::optional<QString> key) {
                                 if (key == WHBtn::kOk) {
-                                    com->recvSave = true;
-                                    com->recvFileName = dlg->fileName;
+                                    com->options.recvSave = true;
+                                    com->options.recvFileName = dlg->fileName;
                                 } else {
-                                    com->recvSave = false;
+                                    com->options.recvSave = false;
                                 }
                                 rebuild();
-                                PnlComSend::savePortList();
+                                ComManager::instance().doSaveLogged();
                             });
 }
 

@@ -48,7 +48,8 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
                           this, &PnlComSend::toggleRepeat);
     ItemRowTextFieldOptions msOptions;
     msOptions.suffix = ItemRowTextField::greySuffix(QStringLiteral("ms"));
-    m_repeatMs = new ItemRowTextField(QString::number(m_com->sendRepeatMs), QString(), msOptions);
+    m_repeatMs =
+        new ItemRowTextField(QString::number(m_com->options.sendRepeatMs), QString(), msOptions);
     m_repeatMs->setFixedWidth(100);
     m_repeatMs->lineEdit()->setObjectName(QStringLiteral("repeatMs"));
     for (QWidget *w : {static_cast<QWidget *>(m_hex), static_cast<QWidget *>(m_return),
@@ -78,7 +79,7 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
     column->addLayout(sendRow);
 
     // The box starts with the entry's send text, also in file mode.
-    setBox(m_com->sendStr, "send text 0:");
+    setBox(m_com->options.sendStr, "send text 0:");
     rebuild();
 }
 
@@ -87,25 +88,21 @@ QLineEdit *PnlComSend::repeatField() const
     return m_repeatMs->lineEdit();
 }
 
-void PnlComSend::savePortList()
-{
-    ErrorCapture::run([] { ComManager::instance().doSave(); });
-}
-
 void PnlComSend::rebuild()
 {
     const bool connected = m_com->isConnected();
-    m_hex->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), m_com->sendHex));
+    m_hex->setIcon(
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), m_com->options.sendHex));
     m_return->setIcon(
-        ItemIconBtn::toggleIcon(QStringLiteral("assets/return.svg"), m_com->sendReturn));
-    m_repeat->setIcon(
-        ItemIconBtn::toggleIcon(QStringLiteral("assets/auto_repeat.svg"), m_com->sendRepeat));
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/return.svg"), m_com->options.sendReturn));
+    m_repeat->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/auto_repeat.svg"),
+                                              m_com->options.sendRepeat));
     m_file->setIcon(
-        ItemIconBtn::toggleIcon(QStringLiteral("assets/file-open.svg"), m_com->sendFile));
-    m_repeatMs->lineEdit()->setEnabled(!m_com->sendRepeat);
-    m_sendBox->setEnabled(!m_com->sendFile && !m_com->sendRepeat);
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/file-open.svg"), m_com->options.sendFile));
+    m_repeatMs->lineEdit()->setEnabled(!m_com->options.sendRepeat);
+    m_sendBox->setEnabled(!m_com->options.sendFile && !m_com->options.sendRepeat);
     m_send->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/send.svg"),
-                                            connected && !m_com->sendRepeat));
+                                            connected && !m_com->options.sendRepeat));
     // Without an open port the send button has no action at all.
     if (connected != m_send->isActive())
         m_send->setActive(connected);
@@ -119,74 +116,74 @@ void PnlComSend::setBox(const QString &text, const char *trace)
 
 void PnlComSend::rememberSendStr(const QString &text)
 {
-    if (m_com->sendStr == text)
+    if (m_com->options.sendStr == text)
         return;
-    m_com->sendStr = text;
-    savePortList();
+    m_com->options.sendStr = text;
+    ComManager::instance().doSaveLogged();
 }
 
 void PnlComSend::toggleHex()
 {
-    m_com->sendHex = !m_com->sendHex;
+    m_com->options.sendHex = !m_com->options.sendHex;
     rebuild();
     const QString text = m_sendBox->text();
-    if (!m_com->sendFile && !text.isEmpty())
-        setBox(m_com->sendHex ? EUtil::string2HexStr(text) : EUtil::hexStr2String(text),
+    if (!m_com->options.sendFile && !text.isEmpty())
+        setBox(m_com->options.sendHex ? EUtil::string2HexStr(text) : EUtil::hexStr2String(text),
                "send text 4:");
-    savePortList();
+    ComManager::instance().doSaveLogged();
 }
 
 void PnlComSend::toggleReturn()
 {
-    m_com->sendReturn = !m_com->sendReturn;
+    m_com->options.sendReturn = !m_com->options.sendReturn;
     rebuild();
-    savePortList();
+    ComManager::instance().doSaveLogged();
 }
 
 void PnlComSend::toggleRepeat()
 {
-    m_com->sendRepeat = !m_com->sendRepeat;
-    if (m_com->sendRepeat) {
-        if (!m_com->sendFile && m_sendBox->text().isEmpty()) {
+    m_com->options.sendRepeat = !m_com->options.sendRepeat;
+    if (m_com->options.sendRepeat) {
+        if (!m_com->options.sendFile && m_sendBox->text().isEmpty()) {
             ShowDialog::alert(this, QStringLiteral("请输入发送内容!"));
-            m_com->sendRepeat = false;
+            m_com->options.sendRepeat = false;
             return;
         }
-        m_com->sendStr = m_sendBox->text();
+        m_com->options.sendStr = m_sendBox->text();
         setRepeatMs();
         m_com->startRepeatTimer();
     } else {
         m_com->stopRepeatTimer();
     }
     rebuild();
-    savePortList();
+    ComManager::instance().doSaveLogged();
 }
 
 void PnlComSend::setRepeatMs()
 {
-    if (!m_com->sendRepeat)
+    if (!m_com->options.sendRepeat)
         return;
     qint64 ms = EUtil::stringToInt(m_repeatMs->text());
     if (ms < kMinRepeatMs) {
         m_repeatMs->setText(QString::number(kMinRepeatMs));
         ms = kMinRepeatMs;
     }
-    m_com->sendRepeatMs = int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
+    m_com->options.sendRepeatMs = int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
 }
 
 void PnlComSend::toggleFile()
 {
-    if (m_com->sendFile) {
-        m_com->sendFile = false;
+    if (m_com->options.sendFile) {
+        m_com->options.sendFile = false;
         setBox(QString(), "send text 5:");
-        savePortList();
+        ComManager::instance().doSaveLogged();
     } else {
         // The dialog opens without a nested event loop; a cancelled one changes nothing.
         FilePicker::openFile(this, [this](const QString &path) {
-            m_com->sendFile = true;
-            m_com->sendFileName = path;
+            m_com->options.sendFile = true;
+            m_com->options.sendFileName = path;
             setBox(path, "send text 6:");
-            savePortList();
+            ComManager::instance().doSaveLogged();
             rebuild();
         });
         return;
@@ -198,7 +195,7 @@ void PnlComSend::doSendButton()
 {
     if (!m_com->isConnected())
         return;
-    if (m_com->sendFile) {
+    if (m_com->options.sendFile) {
         m_com->doSendFile();
         return;
     }

@@ -22,9 +22,6 @@ public:
 
     static constexpr int kMinRepeatMs = 10;
 
-    // Writes the port list file; a failure is logged.
-    static void savePortList();
-
     // Icons, tints and enabled states from the port entry.
     void rebuild();
 

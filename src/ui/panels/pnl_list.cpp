@@ -118,7 +118,7 @@ void PnlList::rebuild()
 void PnlList::doTap(const std::shared_ptr<Com> &com)
 {
     com->comState.shown = true;
-    MEvent::instance().eventBusSend(MEventType::update_right, com->id);
+    MEvent::instance().eventBusSend(MEventType::update_right, com->options.id);
 }
 
 void PnlList::doConnect(const std::shared_ptr<Com> &com)
@@ -138,7 +138,7 @@ void PnlList::doConnect(const std::shared_ptr<Com> &com)
 
 void PnlList::afterConnect(const std::shared_ptr<Com> &com)
 {
-    MEvent::instance().eventBusSend(MEventType::update_right, com->id);
+    MEvent::instance().eventBusSend(MEventType::update_right, com->options.id);
     refresh();
 }
 
@@ -180,7 +180,7 @@ void PnlList::doDelete(const std::shared_ptr<Com> &com)
     ComManager::instance().delCom(*com);
     refresh();
     ErrorCapture::run([] { ComManager::instance().doSave(); });
-    MEvent::instance().eventBusSend(MEventType::update_right, com->id);
+    MEvent::instance().eventBusSend(MEventType::update_right, com->options.id);
 }
 
 void PnlList::doClean(const std::shared_ptr<Com> &com)

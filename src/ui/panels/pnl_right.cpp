@@ -72,7 +72,7 @@ void PnlRight::doInitView(const std::optional<QString> &id)
         return;
     m_requestedIndex = 0;
     for (int i = 0; id && i < m_showComs.size(); ++i) {
-        if (m_showComs.at(i).com->id == *id) {
+        if (m_showComs.at(i).com->options.id == *id) {
             m_requestedIndex = i;
             m_bringToFront = true;
             break;

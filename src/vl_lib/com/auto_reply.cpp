@@ -13,16 +13,18 @@
 #include <algorithm>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 // Values from 0 to 4 have their own label; every other value is "any input".
 const QString &label(int index)
 {
-    static const QStringList labels = {
+    static const QStringList kLabels = {
         QStringLiteral("完全匹配"), QStringLiteral("包头匹配"), QStringLiteral("包尾匹配"),
         QStringLiteral("包含数据"), QStringLiteral("JS脚本"),   QStringLiteral("任意输入"),
     };
-    return labels[index];
+    return kLabels[index];
 }
 
 bool sameBytes(const char *bytes, const QList<int> &values)
@@ -47,17 +49,33 @@ QList<int> replyValues(const QVariantList &list)
 
 } // namespace
 
-AutoReply::AutoReply(int matchType_, std::optional<QString> recvMatch, bool recvMatchHex,
-                     std::optional<QString> sendStr_, bool sendHex_, bool sendReturn_,
-                     bool sendEcho_, std::optional<QString> sendScriptFile)
-    : matchType(matchType_), sendStr(std::move(sendStr_)), sendHex(sendHex_),
-      sendReturn(sendReturn_), sendEcho(sendEcho_), m_recvMatch(std::move(recvMatch)),
-      m_recvMatchHex(recvMatchHex), m_sendScriptFile(std::move(sendScriptFile))
+AutoReply::AutoReply() : AutoReply(Fields{}) {}
+
+AutoReply::AutoReply(const Fields &fields)
 {
+    assign(fields);
     deriveMatchBytes();
 }
 
 AutoReply::~AutoReply() = default;
+
+AutoReply::Fields AutoReply::fields() const
+{
+    return Fields{matchType, m_recvMatch, m_recvMatchHex, sendStr,
+                  sendHex,   sendReturn,  sendEcho,       m_sendScriptFile};
+}
+
+void AutoReply::assign(const Fields &fields)
+{
+    matchType = fields.matchType;
+    m_recvMatch = fields.recvMatch;
+    m_recvMatchHex = fields.recvMatchHex;
+    sendStr = fields.sendStr;
+    sendHex = fields.sendHex;
+    sendReturn = fields.sendReturn;
+    sendEcho = fields.sendEcho;
+    m_sendScriptFile = fields.sendScriptFile;
+}
 
 void AutoReply::setRecvMatch(const std::optional<QString> &text)
 {
@@ -91,35 +109,36 @@ QStringList AutoReply::matchTypeLabels()
     return {label(0), label(1), label(2), label(3), label(4), label(5)};
 }
 
-QString AutoReply::labelOf(int type)
+QString AutoReply::labelOf(MatchType type)
 {
-    return label(type >= matchExact && type <= matchScript ? type : 5);
+    const int value = static_cast<int>(type);
+    return label(type >= MatchType::Exact && type <= MatchType::Script ? value : 5);
 }
 
-int AutoReply::typeOfLabel(const QString &text)
+AutoReply::MatchType AutoReply::typeOfLabel(const QString &text)
 {
-    for (int type = matchExact; type <= matchScript; ++type) {
-        if (label(type) == text)
-            return type;
+    for (int value = 0; value <= static_cast<int>(MatchType::Script); ++value) {
+        if (label(value) == text)
+            return static_cast<MatchType>(value);
     }
-    return matchAny;
+    return MatchType::Any;
 }
 
 std::shared_ptr<AutoReply> AutoReply::fromJson(const nlohmann::ordered_json &json)
 {
     JsonField::requireObject(json, "an auto-reply rule");
     return std::make_shared<AutoReply>(
-        JsonField::integer(json, "matchType"), JsonField::optionalText(json, "recvMatch"),
-        JsonField::boolean(json, "recvMatchHex"), JsonField::optionalText(json, "sendStr"),
-        JsonField::boolean(json, "sendHex"), JsonField::boolean(json, "sendReturn"),
-        JsonField::booleanOrFalse(json, "sendEcho"),
-        JsonField::optionalText(json, "sendScriptFile"));
+        Fields{static_cast<MatchType>(JsonField::integer(json, "matchType")),
+               JsonField::optionalText(json, "recvMatch"), JsonField::boolean(json, "recvMatchHex"),
+               JsonField::optionalText(json, "sendStr"), JsonField::boolean(json, "sendHex"),
+               JsonField::boolean(json, "sendReturn"), JsonField::booleanOrFalse(json, "sendEcho"),
+               JsonField::optionalText(json, "sendScriptFile")});
 }
 
 nlohmann::ordered_json AutoReply::toJson() const
 {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["matchType"] = matchType;
+    json["matchType"] = static_cast<int>(matchType);
     json["recvMatch"] = JsonField::textOrNull(m_recvMatch);
     json["recvMatchHex"] = m_recvMatchHex;
     json["sendStr"] = JsonField::textOrNull(sendStr);
@@ -132,9 +151,7 @@ nlohmann::ordered_json AutoReply::toJson() const
 
 std::shared_ptr<AutoReply> AutoReply::from(const AutoReply &other)
 {
-    return std::make_shared<AutoReply>(other.matchType, other.m_recvMatch, other.m_recvMatchHex,
-                                       other.sendStr, other.sendHex, other.sendReturn,
-                                       other.sendEcho, other.m_sendScriptFile);
+    return std::make_shared<AutoReply>(other.fields());
 }
 
 void AutoReply::copy(const AutoReply &source)
@@ -143,21 +160,14 @@ void AutoReply::copy(const AutoReply &source)
         m_scriptText.reset();
         return;
     }
-    matchType = source.matchType;
-    m_recvMatch = source.m_recvMatch;
-    m_recvMatchHex = source.m_recvMatchHex;
-    sendStr = source.sendStr;
-    sendHex = source.sendHex;
-    sendReturn = source.sendReturn;
-    sendEcho = source.sendEcho;
-    m_sendScriptFile = source.m_sendScriptFile;
+    assign(source.fields());
     m_recvMatchBytes = source.m_recvMatchBytes;
     m_scriptText.reset();
 }
 
 QList<int> AutoReply::didRecved(const QByteArray &frame, AutoReplyHost &host)
 {
-    if ((!m_recvMatchBytes || m_recvMatchBytes->isEmpty()) && matchType == matchScript)
+    if ((!m_recvMatchBytes || m_recvMatchBytes->isEmpty()) && matchType == MatchType::Script)
         return getActSendJsScript(frame, host).value_or(QList<int>());
     return matches(frame) ? getActSendNotScript(frame) : QList<int>();
 }
@@ -170,13 +180,13 @@ bool AutoReply::matches(const QByteArray &frame) const
     const qsizetype n = frame.size();
     const qsizetype m = match.size();
     switch (matchType) {
-    case matchExact:
+    case MatchType::Exact:
         return n == m && sameBytes(frame.constData(), match);
-    case matchHead:
+    case MatchType::Head:
         return n >= m && sameBytes(frame.constData(), match);
-    case matchTail:
+    case MatchType::Tail:
         return n >= m && sameBytes(frame.constData() + (n - m), match);
-    case matchContains:
+    case MatchType::Contains:
         for (qsizetype start = 0; start + m <= n; ++start) {
             if (sameBytes(frame.constData() + start, match))
                 return true;
@@ -219,7 +229,7 @@ bool AutoReply::readScript()
 std::optional<QList<int>> AutoReply::getActSendJsScript(const QByteArray &frame,
                                                         AutoReplyHost &host)
 {
-    if (matchType != matchScript || !m_sendScriptFile || m_sendScriptFile->isEmpty())
+    if (matchType != MatchType::Script || !m_sendScriptFile || m_sendScriptFile->isEmpty())
         return std::nullopt;
     if (!m_jsRuntime)
         m_jsRuntime = std::make_unique<JsEngine>();

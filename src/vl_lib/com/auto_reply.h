@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <optional>
@@ -19,23 +19,39 @@ class JsEngine;
 // script path) are reached through setters; the others are plain fields.
 class AutoReply {
 public:
-    // matchType values; every value other than 0..4 behaves as matchAny.
-    static constexpr int matchExact = 0;
-    static constexpr int matchHead = 1;
-    static constexpr int matchTail = 2;
-    static constexpr int matchContains = 3;
-    static constexpr int matchScript = 4;
-    static constexpr int matchAny = 10;
+    // The kinds of match, by the integer stored in the file. A stored value outside this
+    // list is kept as it is and behaves as Any.
+    enum class MatchType : int {
+        Exact = 0,
+        Head = 1,
+        Tail = 2,
+        Contains = 3,
+        Script = 4,
+        Any = 10,
+    };
 
-    explicit AutoReply(int matchType = matchExact, std::optional<QString> recvMatch = {},
-                       bool recvMatchHex = false, std::optional<QString> sendStr = {},
-                       bool sendHex = false, bool sendReturn = false, bool sendEcho = false,
-                       std::optional<QString> sendScriptFile = {});
+    // The stored fields of a rule, with their defaults.
+    struct Fields {
+        MatchType matchType = MatchType::Exact;
+        std::optional<QString> recvMatch{};
+        bool recvMatchHex = false;
+        std::optional<QString> sendStr{};
+        bool sendHex = false;
+        bool sendReturn = false;
+        bool sendEcho = false;
+        std::optional<QString> sendScriptFile{};
+    };
+
+    AutoReply();
+    explicit AutoReply(const Fields &fields);
     ~AutoReply();
     AutoReply(const AutoReply &) = delete;
     AutoReply &operator=(const AutoReply &) = delete;
 
-    int matchType = matchExact;
+    // The stored fields as they are now.
+    Fields fields() const;
+
+    MatchType matchType = MatchType::Exact;
     std::optional<QString> sendStr;
     bool sendHex = false;
     bool sendReturn = false;
@@ -56,8 +72,8 @@ public:
 
     // The six labels shown for the match types, in the order 0, 1, 2, 3, 4, 10.
     static QStringList matchTypeLabels();
-    static QString labelOf(int matchType);
-    static int typeOfLabel(const QString &label);
+    static QString labelOf(MatchType matchType);
+    static MatchType typeOfLabel(const QString &label);
     QString smatchLabel() const { return labelOf(matchType); }
     void smatchType(const QString &label) { matchType = typeOfLabel(label); }
 
@@ -89,6 +105,7 @@ public:
     JsEngine *jsRuntime() const { return m_jsRuntime.get(); }
 
 private:
+    void assign(const Fields &fields);
     void deriveMatchBytes();
     bool readScript();
     std::optional<QList<int>> takeScriptResult(const QVariant &value, AutoReplyHost &host);

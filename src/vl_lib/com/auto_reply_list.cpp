@@ -3,6 +3,8 @@
 #include "vl_lib/json_field.h"
 #include "vl_lib/vl_error.h"
 
+#include <nlohmann/json.hpp>
+
 AutoReplyList::AutoReplyList(QString name_, QList<std::shared_ptr<AutoReply>> autoReply_)
     : name(std::move(name_)), autoReply(std::move(autoReply_))
 {

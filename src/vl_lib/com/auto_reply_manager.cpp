@@ -5,11 +5,7 @@
 #include "vl_lib/mlog.h"
 #include "vl_lib/vl_error.h"
 
-AutoReplyManager &AutoReplyManager::instance()
-{
-    static AutoReplyManager *manager = new AutoReplyManager;
-    return *manager;
-}
+#include <nlohmann/json.hpp>
 
 QString AutoReplyManager::filePath()
 {

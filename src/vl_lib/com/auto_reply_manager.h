@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vl_lib/com/auto_reply_list.h"
+#include "vl_lib/single_instance.h"
 
 #include <QList>
 #include <QString>
@@ -11,9 +12,8 @@
 // All auto-reply lists, in creation order, stored in "autoReply.jsn". Lists are held by
 // shared ownership, so a port entry keeps the list it resolved even after the list is
 // deleted here.
-class AutoReplyManager {
+class AutoReplyManager : public SingleInstance<AutoReplyManager> {
 public:
-    static AutoReplyManager &instance();
     AutoReplyManager() = default;
 
     QList<std::shared_ptr<AutoReplyList>> lists;

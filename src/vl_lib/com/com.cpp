@@ -1,18 +1,18 @@
 #include "vl_lib/com/com.h"
 
 #include "vl_lib/com/auto_reply_list.h"
-#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/com_driver_factory.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
-#include "vl_lib/json_field.h"
 #include "vl_lib/m_event.h"
-#include "vl_lib/mlog.h"
 #include "vl_lib/vl_error.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 // straight from the bytes.
 QString hexText(const QByteArray &bytes)
 {
-    static constexpr char16_t digits[] = u"0123456789abcdef";
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
     if (bytes.isEmpty())
         return {};
     QString text(bytes.size() * 3 - 1, Qt::Uninitialized);
@@ -29,19 +29,18 @@ QString hexText(const QByteArray &bytes)
         const auto b = static_cast<quint8>(bytes[i]);
         if (i > 0)
             *out++ = u' ';
-        *out++ = digits[b >> 4];
-        *out++ = digits[b & 0x0f];
+        *out++ = kDigits[b >> 4];
+        *out++ = kDigits[b & 0x0f];
     }
     return text;
 }
 
-using Json = nlohmann::ordered_json;
-
-// A member that is missing or null.
-bool absent(const Json &json, const char *key)
+// The line settings with one of them changed.
+template <typename T>
+LineSettings changed(LineSettings line, T LineSettings::*setting, const T &value)
 {
-    const auto it = json.find(key);
-    return it == json.end() || it->is_null();
+    line.*setting = value;
+    return line;
 }
 
 // Each value reduced to its low 8 bits.
@@ -55,19 +54,12 @@ QByteArray lowBytes(const QList<int> &values)
 
 } // namespace
 
-Com::Com(const QString &com) : Com(com, Settings{}) {}
-
-Com::Com(const QString &com, const Settings &s)
-    : id(s.id.value_or(EUtil::uuidStr(12))), gapTime(s.gapTime), sendHex(s.sendHex),
-      sendReturn(s.sendReturn), sendRepeat(s.sendRepeat), sendRepeatMs(s.sendRepeatMs),
-      sendFile(s.sendFile), sendFileName(s.sendFileName), sendStr(s.sendStr), recvHex(s.recvHex),
-      recvTimeFlag(s.recvTimeFlag), showSend(s.showSend), recvSave(s.recvSave),
-      recvFileName(s.recvFileName), autoReplyEnable(s.autoReplyEnable), comProcess(com), m_com(com),
-      m_baudrate(s.baudrate), m_databits(s.databits), m_stopbits(s.stopbits), m_parity(s.parity)
+Com::Com(const QString &com, ComOptions opts, ComServices services)
+    : options(std::move(opts)), m_services(std::move(services))
 {
-    comProcess.onFrame = [this](const QByteArray &frame) { onFrame(frame); };
-    comProcess.onLost = [this] { portLost(); };
-    setAutoReplyName(s.autoReplyName);
+    options.com = com;
+    useDriverFor(com);
+    setAutoReplyName(options.autoReplyName);
 }
 
 Com::~Com()
@@ -77,123 +69,110 @@ Com::~Com()
     doDisconnect();
 }
 
-Com::Settings Com::settings() const
+std::shared_ptr<Com> Com::fromJson(const nlohmann::ordered_json &json, ComServices services)
 {
-    return Settings{id,       m_baudrate,   m_databits,   m_stopbits,      m_parity,
-                    gapTime,  sendHex,      sendReturn,   sendRepeat,      sendRepeatMs,
-                    sendFile, sendFileName, sendStr,      recvHex,         recvTimeFlag,
-                    showSend, recvSave,     recvFileName, autoReplyEnable, m_autoReplyName};
+    ComOptions read = ComOptions::fromJson(json);
+    const QString com = read.com;
+    return std::make_shared<Com>(com, std::move(read), std::move(services));
+}
+
+nlohmann::ordered_json Com::toJson() const
+{
+    return options.toJson();
 }
 
 std::shared_ptr<Com> Com::from(const Com &other)
 {
-    return std::make_shared<Com>(other.m_com, other.settings());
+    return std::make_shared<Com>(other.options.com, other.options, other.m_services);
 }
 
 void Com::copy(const Com &other)
 {
-    if (other.id != id)
+    if (other.options.id != options.id)
         return;
-    m_com = other.m_com;
-    m_baudrate = other.m_baudrate;
-    m_databits = other.m_databits;
-    m_stopbits = other.m_stopbits;
-    m_parity = other.m_parity;
-    gapTime = other.gapTime;
-    sendHex = other.sendHex;
-    sendReturn = other.sendReturn;
-    sendRepeat = other.sendRepeat;
-    sendRepeatMs = other.sendRepeatMs;
-    sendFile = other.sendFile;
-    sendFileName = other.sendFileName;
-    recvHex = other.recvHex;
-    recvTimeFlag = other.recvTimeFlag;
-    showSend = other.showSend;
-    recvSave = other.recvSave;
-    recvFileName = other.recvFileName;
-    autoReplyEnable = other.autoReplyEnable;
-    m_autoReplyName = other.m_autoReplyName;
+    // Everything but the id (the same) and the send text.
+    ComOptions next = other.options;
+    next.sendStr = options.sendStr;
+    options = std::move(next);
     autoReplyList = other.autoReplyList;
-    comProcess.setComId(m_com);
-    comProcess.doConfig(m_baudrate, m_databits, m_stopbits, m_parity);
+    useDriverFor(options.com);
+    m_driver->doConfig(options.line);
+}
+
+void Com::useDriverFor(const QString &com)
+{
+    // A closed driver of another kind than the name needs is replaced; otherwise the
+    // driver takes the name (an open port keeps its own).
+    if (m_driver && (m_driver->isConnected() || ComDriverFactory::suits(*m_driver, com))) {
+        m_driver->setComId(com);
+        return;
+    }
+    m_driver = ComDriverFactory::create(com);
+    m_driver->onFrame = [this](const QByteArray &frame) { onFrame(frame); };
+    m_driver->onLost = [this] { portLost(); };
 }
 
 void Com::setCom(const QString &com)
 {
-    m_com = com;
-    comProcess.setComId(com);
+    options.com = com;
+    useDriverFor(com);
 }
 
 void Com::setBaudrate(int baudrate)
 {
-    m_baudrate = baudrate;
-    comProcess.doConfig(baudrate);
+    setLine(changed(options.line, &LineSettings::baudrate, baudrate));
 }
 
 void Com::setDatabits(int databits)
 {
-    m_databits = databits;
-    comProcess.doConfig({}, databits);
+    setLine(changed(options.line, &LineSettings::databits, databits));
 }
 
 void Com::setStopbits(int stopbits)
 {
-    m_stopbits = stopbits;
-    comProcess.doConfig({}, {}, stopbits);
+    setLine(changed(options.line, &LineSettings::stopbits, stopbits));
 }
 
 void Com::setParity(const QString &parity)
 {
-    m_parity = parity;
-    comProcess.doConfig({}, {}, {}, parity);
+    setLine(changed(options.line, &LineSettings::parity, parity));
+}
+
+void Com::setLine(const LineSettings &line)
+{
+    options.line = line;
+    m_driver->doConfig(line);
 }
 
 void Com::setAutoReplyName(const std::optional<QString> &name)
 {
     if (name && !name->isEmpty()) {
-        autoReplyList = AutoReplyManager::instance().findByName(*name);
+        autoReplyList =
+            m_services.findAutoReplyList ? m_services.findAutoReplyList(*name) : nullptr;
         if (autoReplyList) {
-            m_autoReplyName = name;
+            options.autoReplyName = name;
             return;
         }
     }
-    m_autoReplyName.reset();
-    autoReplyEnable = false;
-}
-
-QString Com::getParameters() const
-{
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(m_baudrate)
-        .arg(m_databits)
-        .arg(m_stopbits)
-        .arg(getParityShort());
-}
-
-QString Com::getParityShort() const
-{
-    if (m_parity == QLatin1String("Even"))
-        return QStringLiteral("E");
-    if (m_parity == QLatin1String("Odd"))
-        return QStringLiteral("O");
-    return QStringLiteral("N");
+    options.autoReplyName.reset();
+    options.autoReplyEnable = false;
 }
 
 bool Com::isConnected() const
 {
-    return comProcess.isConnected();
+    return m_driver->isConnected();
 }
 
 bool Com::doConnect()
 {
     if (isConnected())
         return true;
-    const bool ok = comProcess.doConnect(m_baudrate, m_databits, gapTime, m_parity, m_stopbits);
-    if (ok && recvSave) {
+    const bool ok = m_driver->doConnect(options.line, options.gapTime);
+    if (ok && options.recvSave) {
         // Every connect with saving on starts a fresh file; it is prepared before any line
         // can be appended to it.
         m_recvFile.close();
-        recvFilePath = MConfig::STRConvert(recvFileName, m_com);
+        recvFilePath = MConfig::STRConvert(options.recvFileName, options.com);
         ErrorCapture::run([&] { MConfig::doPathReady(*recvFilePath); });
     }
     return ok;
@@ -201,7 +180,7 @@ bool Com::doConnect()
 
 void Com::doDisconnect()
 {
-    comProcess.doDisconnect();
+    m_driver->doDisconnect();
     m_recvFile.close();
 }
 
@@ -209,7 +188,7 @@ void Com::portLost()
 {
     m_recvFile.close();
     MEvent::instance().eventBusSend(MEventType::update_list);
-    MEvent::instance().eventBusSend(MEventType::update_right, id);
+    MEvent::instance().eventBusSend(MEventType::update_right, options.id);
 }
 
 void Com::onFrame(const QByteArray &frame)
@@ -226,7 +205,7 @@ void Com::didRecved(const QByteArray &bytes)
 {
     emit frameReceived(bytes);
     showText(showRecv(bytes, QStringLiteral("RECV")));
-    if (autoReplyEnable && autoReplyList)
+    if (options.autoReplyEnable && autoReplyList)
         ErrorCapture::run([&] { sendReplies(bytes); });
 }
 
@@ -242,16 +221,16 @@ void Com::sendReplies(const QByteArray &frame)
 
 QString Com::showRecv(const QByteArray &bytes, const QString &tag) const
 {
-    const QString body = recvHex ? hexText(bytes) : QString::fromLatin1(bytes);
+    const QString body = options.recvHex ? hexText(bytes) : QString::fromLatin1(bytes);
     if (body.isEmpty())
         return {};
-    if (!recvTimeFlag && !showSend)
+    if (!options.recvTimeFlag && !options.showSend)
         return body;
     QString head;
-    if (recvTimeFlag)
+    if (options.recvTimeFlag)
         head = EUtil::dateTimeToStringTimeMs();
-    if (showSend) {
-        if (recvTimeFlag)
+    if (options.showSend) {
+        if (options.recvTimeFlag)
             head += u' ';
         head += tag + u':';
     }
@@ -263,8 +242,8 @@ void Com::addRecved(const QString &text)
     m_recvText.append(text);
     // Dropping the head only moves the start of the text; the storage is compacted when an
     // append needs room.
-    if (m_recvText.size() > maxRecvText)
-        m_recvText.remove(0, m_recvText.size() - maxRecvText);
+    if (m_recvText.size() > kMaxRecvText)
+        m_recvText.remove(0, m_recvText.size() - kMaxRecvText);
 }
 
 const QString &Com::recvText() const
@@ -275,6 +254,16 @@ const QString &Com::recvText() const
 void Com::cleanRecved()
 {
     m_recvText.clear();
+}
+
+void Com::showNote(const QString &text)
+{
+    QString line;
+    if (!m_recvText.isEmpty() && !m_recvText.endsWith(u'\n'))
+        line += u'\n';
+    line += QStringLiteral("*** ") + text + QStringLiteral(" ***\n");
+    addRecved(line);
+    announce(line);
 }
 
 void Com::doRecvSave(const QString &text)
@@ -288,26 +277,31 @@ void Com::showText(const QString &text)
     if (text.isEmpty())
         return;
     addRecved(text);
+    announce(text);
+    if (options.recvSave)
+        doRecvSave(text);
+}
+
+void Com::announce(const QString &text)
+{
     MEvent::instance().eventBusSend(
         MEventType::show_recv,
-        QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("str"), text}});
-    if (recvSave)
-        doRecvSave(text);
+        QVariantMap{{QStringLiteral("id"), options.id}, {QStringLiteral("str"), text}});
 }
 
 void Com::doSendBytes(const QByteArray &bytes)
 {
     sendActive = 6;
-    comProcess.doSend(bytes,
-                      [this, bytes](const PortWriter::Result &result) { sendDone(bytes, result); });
+    m_driver->doSend(
+        bytes, [this, bytes](const ComDriver::WriteResult &result) { sendDone(bytes, result); });
 }
 
-void Com::sendDone(const QByteArray &bytes, const PortWriter::Result &result)
+void Com::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result)
 {
     // A failed write is abandoned: logged, not echoed, not counted.
     if (result.error)
         throw *result.error;
-    if (showSend)
+    if (options.showSend)
         showText(showRecv(bytes, QStringLiteral("SEND")));
     comState.doAddSend(result.written);
     MEvent::instance().eventBusSend(MEventType::update_list);
@@ -315,8 +309,8 @@ void Com::sendDone(const QByteArray &bytes, const PortWriter::Result &result)
 
 int Com::doSend(const QString &text)
 {
-    QList<int> values = sendHex ? EUtil::hexStr2Hex(text) : EUtil::codeUnits(text);
-    if (sendReturn)
+    QList<int> values = options.sendHex ? EUtil::hexStr2Hex(text) : EUtil::codeUnits(text);
+    if (options.sendReturn)
         values.append(10);
     if (values.isEmpty())
         return 0;
@@ -326,35 +320,36 @@ int Com::doSend(const QString &text)
 
 int Com::doSendStr()
 {
-    return doSend(sendStr);
+    return doSend(options.sendStr);
 }
 
 void Com::doSendFile()
 {
-    if (!sendFile || !QFileInfo(sendFileName).isFile())
+    const QString &path = options.sendFileName;
+    if (!options.sendFile || !QFileInfo(path).isFile())
         return;
-    QFile file(sendFileName);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw VlError(QStringLiteral("cannot read %1: %2").arg(sendFileName, file.errorString()));
+        throw VlError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     doSendBytes(file.readAll());
 }
 
 void Com::startRepeatTimer()
 {
-    if (!sendRepeat || sendRepeatMs < 10 || sendStr.isEmpty())
+    if (!options.sendRepeat || options.sendRepeatMs < 10 || options.sendStr.isEmpty())
         return;
     stopRepeatTimer();
     m_repeatTimer = new QTimer(this);
     connect(m_repeatTimer, &QTimer::timeout, this, [this] {
         // The settings are read at each tick.
         ErrorCapture::run([this] {
-            if (sendFile)
+            if (options.sendFile)
                 doSendFile();
             else
                 doSendStr();
         });
     });
-    m_repeatTimer->start(sendRepeatMs);
+    m_repeatTimer->start(options.sendRepeatMs);
 }
 
 void Com::stopRepeatTimer()
@@ -367,7 +362,8 @@ void Com::doJsLogSave(const QString &text)
 {
     ErrorCapture::run([&] {
         if (!jsLogPath)
-            jsLogPath = MConfig::instance().getFileJsLog(m_com);
+            jsLogPath =
+                m_services.scriptLogPath ? m_services.scriptLogPath(options.com) : QString();
         if (jsLogPath->isEmpty())
             return;
         const QString line = u'[' + EUtil::dateTimeToStringDay() + u' ' +
@@ -377,61 +373,4 @@ void Com::doJsLogSave(const QString &text)
             throw VlError(QStringLiteral("cannot write script log %1: %2")
                               .arg(*jsLogPath, file.errorString()));
     });
-}
-
-std::shared_ptr<Com> Com::fromJson(const nlohmann::ordered_json &json)
-{
-    JsonField::requireObject(json, "comList entry");
-    // Every member is read before the entry is made.
-    Settings s;
-    s.id = JsonField::optionalText(json, "id");
-    const QString com = JsonField::text(json, "com");
-    s.baudrate = JsonField::integer(json, "baud");
-    s.databits = JsonField::integer(json, "db");
-    s.stopbits = JsonField::integer(json, "sb");
-    s.gapTime = absent(json, "gap") ? 50 : JsonField::integer(json, "gap");
-    s.parity = JsonField::text(json, "p");
-    s.sendHex = JsonField::boolean(json, "shex");
-    s.sendReturn = JsonField::boolean(json, "sreturn");
-    s.sendStr = JsonField::optionalText(json, "sstr").value_or(QString());
-    s.sendRepeat = JsonField::boolean(json, "sloop");
-    s.sendRepeatMs = JsonField::integer(json, "sloopms");
-    s.sendFile = JsonField::boolean(json, "sfile");
-    s.sendFileName = JsonField::text(json, "sfilename");
-    s.recvHex = JsonField::boolean(json, "rhex");
-    s.recvTimeFlag = JsonField::boolean(json, "rtimeflag");
-    s.showSend = JsonField::booleanOrFalse(json, "showsend");
-    s.recvSave = JsonField::boolean(json, "rsave");
-    s.recvFileName = JsonField::text(json, "rfilename");
-    s.autoReplyEnable = JsonField::booleanOrFalse(json, "aren");
-    s.autoReplyName = JsonField::optionalText(json, "arl");
-    return std::make_shared<Com>(com, s);
-}
-
-nlohmann::ordered_json Com::toJson() const
-{
-    Json json = Json::object();
-    json["id"] = id.toStdString();
-    json["com"] = m_com.toStdString();
-    json["baud"] = m_baudrate;
-    json["db"] = m_databits;
-    json["sb"] = m_stopbits;
-    json["gap"] = gapTime;
-    json["p"] = m_parity.toStdString();
-    json["shex"] = sendHex;
-    json["sreturn"] = sendReturn;
-    json["sstr"] = sendStr.toStdString();
-    // Repeat sending is never restored at start: always written off, at 100 ms.
-    json["sloop"] = false;
-    json["sloopms"] = 100;
-    json["sfile"] = sendFile;
-    json["sfilename"] = sendFileName.toStdString();
-    json["rhex"] = recvHex;
-    json["rtimeflag"] = recvTimeFlag;
-    json["showsend"] = showSend;
-    json["rsave"] = recvSave;
-    json["rfilename"] = recvFileName.toStdString();
-    json["aren"] = autoReplyEnable;
-    json["arl"] = m_autoReplyName.value_or(QString()).toStdString();
-    return json;
 }

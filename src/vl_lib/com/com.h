@@ -1,7 +1,9 @@
 #pragma once
 
 #include "vl_lib/com/auto_reply_host.h"
-#include "vl_lib/com/com_process.h"
+#include "vl_lib/com/com_driver.h"
+#include "vl_lib/com/com_options.h"
+#include "vl_lib/com/com_services.h"
 #include "vl_lib/com/com_state.h"
 #include "vl_lib/com/recv_file.h"
 
@@ -9,7 +11,7 @@
 #include <QObject>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <optional>
@@ -17,78 +19,62 @@
 class AutoReplyList;
 class QTimer;
 
-// One port entry: a serial port as the user keeps it in the port list, with its line
-// settings, send and receive options and auto-reply choice (saved in comList.jsn), and its
-// runtime companions: the driver, the counters, the receive text, the activity countdowns,
-// the receive file and the repeat-send timer.
+// One port entry: a port as the user keeps it in the port list, with its saved settings
+// (options, one element of comList.jsn) and its runtime companions: the driver, the
+// counters, the receive text, the activity countdowns, the receive file and the
+// repeat-send timer.
 //
-// Received frames become display lines appended to recvText, announced on the bus and
-// written to the receive file; sends are written by the driver's writer thread and are
-// echoed and counted when their bytes are written.
+// Received frames become display lines appended to the receive text, announced on the bus
+// and written to the receive file; sends are written by the driver and are echoed and
+// counted when their bytes are written.
 class Com : public QObject, public AutoReplyHost {
     Q_OBJECT
 public:
-    static constexpr qsizetype maxRecvText = 524288;
+    static constexpr qsizetype kMaxRecvText = 524288;
 
-    // The saved settings other than the port name, with their defaults.
-    struct Settings {
-        std::optional<QString> id{};
-        int baudrate = 115200;
-        int databits = 8;
-        int stopbits = 1;
-        QString parity = QStringLiteral("None");
-        int gapTime = 50;
-        bool sendHex = false;
-        bool sendReturn = false;
-        bool sendRepeat = false;
-        int sendRepeatMs = 100;
-        bool sendFile = false;
-        QString sendFileName{};
-        QString sendStr{};
-        bool recvHex = false;
-        bool recvTimeFlag = false;
-        bool showSend = false;
-        bool recvSave = false;
-        QString recvFileName{};
-        bool autoReplyEnable = false;
-        std::optional<QString> autoReplyName{};
-    };
-
-    explicit Com(const QString &com);
-    Com(const QString &com, const Settings &settings);
+    // The entry of port com (which replaces options.com), with a closed driver of the kind
+    // the port name needs. Resolves options.autoReplyName through services.
+    explicit Com(const QString &com, ComOptions options = {}, ComServices services = {});
     ~Com() override;
 
     // Reads every member first, so an unreadable object makes no entry. Throws VlError
     // naming the member for a missing required member or a member of the wrong type.
-    static std::shared_ptr<Com> fromJson(const nlohmann::ordered_json &json);
+    static std::shared_ptr<Com> fromJson(const nlohmann::ordered_json &json,
+                                         ComServices services = {});
     nlohmann::ordered_json toJson() const;
-    // An independent twin with the same settings and id, a closed driver of its own, new
-    // counters and an empty receive text.
+    // An independent twin with the same settings, id and services, a closed driver of its
+    // own, new counters and an empty receive text.
     static std::shared_ptr<Com> from(const Com &other);
-    // Takes over an edited twin's settings (not id, not sendStr); nothing when the ids differ.
+    // Takes over an edited twin's settings (not id, not sendStr) and its auto-reply list,
+    // and hands the port name and line settings to the driver; nothing when the ids differ.
     void copy(const Com &other);
-    Settings settings() const;
 
-    // Settings that are forwarded to the driver.
-    const QString &com() const { return m_com; }
+    // The saved settings. The port name, the line settings and the auto-reply name change
+    // through the setters below, which hand them on to the driver or resolve the list.
+    ComOptions options;
+
+    const QString &com() const { return options.com; }
     void setCom(const QString &com);
-    int baudrate() const { return m_baudrate; }
+    int baudrate() const { return options.line.baudrate; }
     void setBaudrate(int baudrate);
-    int databits() const { return m_databits; }
+    int databits() const { return options.line.databits; }
     void setDatabits(int databits);
-    int stopbits() const { return m_stopbits; }
+    int stopbits() const { return options.line.stopbits; }
     void setStopbits(int stopbits);
-    const QString &parity() const { return m_parity; }
+    const QString &parity() const { return options.line.parity; }
     void setParity(const QString &parity);
+    // All line settings at once; an open port takes them at once.
+    void setLine(const LineSettings &line);
     // Resolves the list by name; an unknown or empty name drops the choice and switches
     // auto-reply off.
-    const std::optional<QString> &autoReplyName() const { return m_autoReplyName; }
+    const std::optional<QString> &autoReplyName() const { return options.autoReplyName; }
     void setAutoReplyName(const std::optional<QString> &name);
 
-    QString getParameters() const;
-    QString getParityShort() const;
+    QString getParameters() const { return options.line.summary(); }
+    QString getParityShort() const { return options.line.parityShort(); }
 
     // Port.
+    ComDriver &driver() { return *m_driver; }
     bool isConnected() const;
     // True at once when already connected. With saving on, a fresh receive file is prepared.
     bool doConnect();
@@ -100,9 +86,13 @@ public:
     QString showRecv(const QByteArray &bytes, const QString &tag) const;
     void addRecved(const QString &text);
     void doRecvSave(const QString &text);
-    // The last maxRecvText characters of display text.
+    // The last kMaxRecvText characters of display text.
     const QString &recvText() const;
     void cleanRecved();
+    // A note for the user in the receive view: the line "*** text ***", on a line of its
+    // own, appended to the receive text and announced like received data; it is neither
+    // written to the receive file nor counted.
+    void showNote(const QString &text);
 
     // Sending.
     void doSendBytes(const QByteArray &bytes);
@@ -119,25 +109,9 @@ public:
     void doJsLogSave(const QString &text) override;
     void didScriptPlot(const QVariant &values) override { emit scriptPlotted(values); }
 
-    QString id;
-    int gapTime = 50;
-    bool sendHex = false;
-    bool sendReturn = false;
-    bool sendRepeat = false;
-    int sendRepeatMs = 100;
-    bool sendFile = false;
-    QString sendFileName;
-    QString sendStr;
-    bool recvHex = false;
-    bool recvTimeFlag = false;
-    bool showSend = false;
-    bool recvSave = false;
-    QString recvFileName;
     std::optional<QString> recvFilePath;
-    bool autoReplyEnable = false;
     std::shared_ptr<AutoReplyList> autoReplyList;
     ComState comState;
-    ComProcess comProcess;
     int sendActive = 0;
     int recvActive = 0;
     std::optional<QString> jsLogPath;
@@ -149,19 +123,17 @@ signals:
     void scriptPlotted(const QVariant &values);
 
 private:
-    void sendDone(const QByteArray &bytes, const PortWriter::Result &result);
+    void useDriverFor(const QString &com);
+    void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result);
     void showText(const QString &text);
+    void announce(const QString &text);
     void sendReplies(const QByteArray &frame);
     void portLost();
 
-    QString m_com;
-    int m_baudrate = 115200;
-    int m_databits = 8;
-    int m_stopbits = 1;
-    QString m_parity;
-    std::optional<QString> m_autoReplyName;
+    ComServices m_services;
+    std::unique_ptr<ComDriver> m_driver;
     std::optional<QVariantMap> m_jsVars;
-    mutable QString m_recvText;
+    QString m_recvText;
     RecvFile m_recvFile;
     QTimer *m_repeatTimer = nullptr;
 };

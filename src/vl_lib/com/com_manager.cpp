@@ -7,11 +7,9 @@
 #include "vl_lib/mlog.h"
 #include "vl_lib/vl_error.h"
 
-ComManager &ComManager::instance()
-{
-    static ComManager *manager = new ComManager;
-    return *manager;
-}
+#include <nlohmann/json.hpp>
+
+ComManager::ComManager(ComServices services) : m_services(std::move(services)) {}
 
 void ComManager::doLoad()
 {
@@ -24,7 +22,7 @@ void ComManager::doLoad()
         for (const auto &element : json) {
             if (!element.is_object())
                 throw VlError(QStringLiteral("comList.jsn holds an element that is no object"));
-            coms.append(Com::fromJson(element));
+            coms.append(Com::fromJson(element, m_services));
         }
     });
     if (result == DataFile::LoadResult::Missing)
@@ -39,10 +37,15 @@ void ComManager::doSave() const
     DataFile::writeJson(MConfig::instance().dataPath(QStringLiteral("comList.jsn")), list);
 }
 
+void ComManager::doSaveLogged() const
+{
+    ErrorCapture::run([this] { doSave(); });
+}
+
 void ComManager::addCom(const std::shared_ptr<Com> &com)
 {
     for (const auto &listed : std::as_const(coms)) {
-        if (listed->id == com->id)
+        if (listed->options.id == com->options.id)
             return;
     }
     coms.append(com);
@@ -51,7 +54,7 @@ void ComManager::addCom(const std::shared_ptr<Com> &com)
 void ComManager::delCom(const Com &com)
 {
     for (qsizetype i = 0; i < coms.size(); ++i) {
-        if (coms[i]->id == com.id) {
+        if (coms[i]->options.id == com.options.id) {
             coms.removeAt(i);
             return;
         }
@@ -87,7 +90,7 @@ void ComManager::startTimer()
     if (m_timer.isActive())
         return;
     connect(&m_timer, &QTimer::timeout, this, [this] { ErrorCapture::run([this] { tick(); }); });
-    m_timer.start(tickMs);
+    m_timer.start(kTickMs);
 }
 
 void ComManager::tick()

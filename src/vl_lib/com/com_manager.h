@@ -1,6 +1,8 @@
 #pragma once
 
 #include "vl_lib/com/com.h"
+#include "vl_lib/com/com_services.h"
+#include "vl_lib/single_instance.h"
 
 #include <QList>
 #include <QObject>
@@ -12,15 +14,18 @@
 // The port list: every port entry in the order the user made them, stored in
 // mdata/comList.jsn, and the 50 ms activity timer that counts the entries' "T" and "R"
 // marks down. Entries are shared so that a terminal tab may outlive an entry's removal.
-class ComManager : public QObject {
+// The entries it reads get the services it was made with.
+class ComManager : public QObject, public SingleInstance<ComManager> {
     Q_OBJECT
 public:
-    static constexpr int tickMs = 50;
+    static constexpr int kTickMs = 50;
 
-    static ComManager &instance();
-    ComManager() = default;
+    explicit ComManager(ComServices services = {});
 
     QList<std::shared_ptr<Com>> coms;
+
+    // What the entries need from outside: hand them to every entry made for this list.
+    const ComServices &services() const { return m_services; }
 
     // Appends the entries of comList.jsn. A missing file only leaves a console line; an
     // unreadable one is set aside and logged, and the entries read before the faulty
@@ -28,6 +33,8 @@ public:
     void doLoad();
     // Writes the whole list. Throws VlError on failure.
     void doSave() const;
+    // doSave() for the views, which have no one to hand a failure to: it is logged.
+    void doSaveLogged() const;
     // Appends the entry unless one with its id is already listed.
     void addCom(const std::shared_ptr<Com> &com);
     // Removes the first entry with that id.
@@ -43,5 +50,6 @@ public:
     void tick();
 
 private:
+    ComServices m_services;
     QTimer m_timer;
 };

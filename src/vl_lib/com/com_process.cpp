@@ -1,11 +1,10 @@
 #include "vl_lib/com/com_process.h"
 
 #include "vl_lib/com/port_reader.h"
+#include "vl_lib/com/port_writer.h"
 #include "vl_lib/com/sp_check.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/mlog.h"
-
-#include <QTimer>
 
 #include <libserialport.h>
 
@@ -13,7 +12,21 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 
-ComProcess::ComProcess(const QString &name, QObject *parent) : QObject(parent), comId(name) {}
+namespace {
+
+// The line settings in a console trace: baud rate, data bits, stop bits and parity.
+QString traceText(const LineSettings &line)
+{
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(line.baudrate)
+        .arg(line.databits)
+        .arg(line.stopbits)
+        .arg(line.parity);
+}
+
+} // namespace
+
+ComProcess::ComProcess(const QString &name, QObject *parent) : QObject(parent), m_comId(name) {}
 
 ComProcess::~ComProcess()
 {
@@ -23,7 +36,7 @@ ComProcess::~ComProcess()
 void ComProcess::setComId(const QString &name)
 {
     if (!m_port)
-        comId = name;
+        m_comId = name;
 }
 
 bool ComProcess::isConnected() const
@@ -34,42 +47,35 @@ bool ComProcess::isConnected() const
     return sp_get_port_handle(m_port, &fd) == SP_OK && fd > 0;
 }
 
-bool ComProcess::doConnect(int baudrate, int databits, int gapTime, const QString &parity,
-                           int stopbits)
+bool ComProcess::doConnect(const LineSettings &line, int gapTime)
 {
-    qCDebug(vlTrace).noquote() << QStringLiteral("doConnect:%1,%2,%3,%4,%5")
-                                      .arg(comId)
-                                      .arg(baudrate)
-                                      .arg(databits)
-                                      .arg(stopbits)
-                                      .arg(parity);
+    qCDebug(vlTrace).noquote() << QStringLiteral("doConnect:") + m_comId + u',' + traceText(line);
     if (m_port)
         return false;
     try {
-        SpCheck::check(sp_get_port_by_name(comId.toLocal8Bit().constData(), &m_port),
+        SpCheck::check(sp_get_port_by_name(m_comId.toLocal8Bit().constData(), &m_port),
                        "sp_get_port_by_name");
         SpCheck::check(sp_open(m_port, SP_MODE_READ_WRITE), "sp_open");
         claimExclusive();
         m_reader = std::make_unique<PortReader>(m_port, [this] { notifyRead(); });
         // The configuration is applied before reading starts; a refused setting closes the
         // port again below.
-        doConfig(baudrate, databits, stopbits, parity);
+        doConfig(line);
         m_reader->start();
         m_writer = std::make_unique<PortWriter>(m_port, [this] { notifyWritten(); });
         m_writer->start();
-        m_buffer = QByteArray();
-        startReadPackTimer(gapTime);
+        framer().start(gapTime);
         return true;
     } catch (...) {
         qCDebug(vlTrace).noquote() << ErrorCapture::describe(std::current_exception());
-        qCDebug(vlTrace).noquote() << QStringLiteral("open ") + comId + QStringLiteral(" failed!");
+        qCDebug(vlTrace).noquote()
+            << QStringLiteral("open ") + m_comId + QStringLiteral(" failed!");
         closePort();
         return false;
     }
 }
 
-void ComProcess::doConfig(std::optional<int> baud, std::optional<int> db, std::optional<int> sb,
-                          const std::optional<QString> &p)
+void ComProcess::doConfig(const LineSettings &line)
 {
     if (!m_port)
         return;
@@ -88,27 +94,17 @@ void ComProcess::doConfig(std::optional<int> baud, std::optional<int> db, std::o
         SpCheck::check(sp_set_config_xon_xoff(m_config, SP_XONXOFF_DISABLED),
                        "sp_set_config_xon_xoff");
     }
-    if (baud)
-        SpCheck::check(sp_set_config_baudrate(m_config, *baud), "sp_set_config_baudrate");
-    if (db)
-        SpCheck::check(sp_set_config_bits(m_config, *db), "sp_set_config_bits");
-    if (sb)
-        SpCheck::check(sp_set_config_stopbits(m_config, *sb == 2 ? 2 : 1),
-                       "sp_set_config_stopbits");
-    if (p) {
-        if (*p == QLatin1String("None"))
-            SpCheck::check(sp_set_config_parity(m_config, SP_PARITY_NONE), "sp_set_config_parity");
-        else if (*p == QLatin1String("Odd"))
-            SpCheck::check(sp_set_config_parity(m_config, SP_PARITY_ODD), "sp_set_config_parity");
-        else if (*p == QLatin1String("Even"))
-            SpCheck::check(sp_set_config_parity(m_config, SP_PARITY_EVEN), "sp_set_config_parity");
-    }
-    qCDebug(vlTrace).noquote() << QStringLiteral("config:%1 baud=%2 bits=%3 stop=%4 parity=%5")
-                                      .arg(comId)
-                                      .arg(baud.value_or(-1))
-                                      .arg(db.value_or(-1))
-                                      .arg(sb.value_or(-1))
-                                      .arg(p.value_or(QString()));
+    SpCheck::check(sp_set_config_baudrate(m_config, line.baudrate), "sp_set_config_baudrate");
+    SpCheck::check(sp_set_config_bits(m_config, line.databits), "sp_set_config_bits");
+    SpCheck::check(sp_set_config_stopbits(m_config, line.stopbits == 2 ? 2 : 1),
+                   "sp_set_config_stopbits");
+    if (line.parity == QLatin1String("None"))
+        SpCheck::check(sp_set_config_parity(m_config, SP_PARITY_NONE), "sp_set_config_parity");
+    else if (line.parity == QLatin1String("Odd"))
+        SpCheck::check(sp_set_config_parity(m_config, SP_PARITY_ODD), "sp_set_config_parity");
+    else if (line.parity == QLatin1String("Even"))
+        SpCheck::check(sp_set_config_parity(m_config, SP_PARITY_EVEN), "sp_set_config_parity");
+    qCDebug(vlTrace).noquote() << QStringLiteral("config:") + m_comId + u' ' + traceText(line);
     SpCheck::check(sp_set_config(m_port, m_config), "sp_set_config");
 }
 
@@ -121,41 +117,24 @@ void ComProcess::claimExclusive()
     int fd = -1;
     SpCheck::check(sp_get_port_handle(m_port, &fd), "sp_get_port_handle");
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        throw VlError(QStringLiteral("%1 is in use").arg(comId), errno);
+        throw VlError(QStringLiteral("%1 is in use").arg(m_comId), errno);
     ioctl(fd, TIOCEXCL);
 }
 
-void ComProcess::startReadPackTimer(int gapTime)
-{
-    m_lastSeen = 0;
-    if (!m_readPackTimer) {
-        m_readPackTimer = new QTimer(this);
-        m_readPackTimer->setTimerType(Qt::PreciseTimer);
-        connect(m_readPackTimer, &QTimer::timeout, this,
-                [this] { ErrorCapture::run([this] { tick(); }); });
-    }
-    // A period of 0 would turn the timer into a busy loop.
-    m_readPackTimer->start(std::max(gapTime, 1));
-}
-
-void ComProcess::doSend(const QByteArray &bytes, PortWriter::Done done)
+void ComProcess::doSend(const QByteArray &bytes, WriteDone done)
 {
     if (!isConnected() || !m_writer) {
         if (done)
-            done(PortWriter::Result{});
+            done(WriteResult{});
         return;
     }
     if (!m_writer->enqueue(bytes, done) && done)
-        done(PortWriter::Result{0, VlError(QStringLiteral("send queue of %1 is full").arg(comId))});
+        done(WriteResult{0, VlError(QStringLiteral("send queue of %1 is full").arg(m_comId))});
 }
 
 void ComProcess::doDisconnect()
 {
-    if (m_readPackTimer) {
-        m_readPackTimer->stop();
-        delete m_readPackTimer;
-        m_readPackTimer = nullptr;
-    }
+    framer().stop();
     closePort();
 }
 
@@ -168,19 +147,6 @@ QStringList ComProcess::availablePorts()
         names.append(QString::fromLocal8Bit(sp_get_port_name(*p)));
     sp_free_port_list(ports);
     return names;
-}
-
-void ComProcess::tick()
-{
-    const qsizetype n = m_buffer.size();
-    if (n == 0) {
-        m_lastSeen = 0;
-    } else if (n == m_lastSeen) {
-        m_lastSeen = 0;
-        deliverFrame(n);
-    } else {
-        m_lastSeen = n;
-    }
 }
 
 void ComProcess::closePort()
@@ -220,44 +186,18 @@ void ComProcess::takeRead()
                 values.append(QString::number(static_cast<quint8>(c)));
             qCDebug(vlTraceData).noquote() << QStringLiteral("RECV:[%1]").arg(values.join(u", "));
         }
-        appendChunk(taken.bytes);
+        framer().append(taken.bytes);
     }
     if (taken.error && m_port)
         portLost(*taken.error);
 }
 
-void ComProcess::appendChunk(const QByteArray &chunk)
-{
-    if (m_buffer.isEmpty())
-        m_buffer = chunk;
-    else
-        m_buffer.append(chunk);
-    while (m_port && m_buffer.size() >= maxFrame) {
-        m_lastSeen = 0;
-        deliverFrame(maxFrame);
-    }
-}
-
-void ComProcess::deliverFrame(qsizetype n)
-{
-    QByteArray frame;
-    if (n >= m_buffer.size()) {
-        frame = std::exchange(m_buffer, QByteArray());
-    } else {
-        frame = m_buffer.left(n);
-        m_buffer.remove(0, n);
-    }
-    if (onFrame && !frame.isEmpty())
-        ErrorCapture::run([&] { onFrame(frame); });
-}
-
 void ComProcess::portLost(const VlError &error)
 {
     // What arrived before the failure is still delivered.
-    if (!m_buffer.isEmpty())
-        deliverFrame(m_buffer.size());
+    framer().flush();
     ErrorCapture::run(
-        [&] { throw VlError(comId + QStringLiteral(": ") + error.message(), error.code()); });
+        [&] { throw VlError(m_comId + QStringLiteral(": ") + error.message(), error.code()); });
     doDisconnect();
     if (onLost)
         ErrorCapture::run([&] { onLost(); });

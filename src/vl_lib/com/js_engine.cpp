@@ -21,8 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 // Deeper values are refused rather than followed (an object that holds itself would
 // otherwise never end); longer arrays and objects likewise.
-constexpr int maxDepth = 64;
-constexpr uint32_t maxElements = 1u << 20;
+constexpr int kMaxDepth = 64;
+constexpr uint32_t kMaxElements = 1u << 20;
 
 QString fromJsString(JSContext *ctx, JSValueConst value)
 {
@@ -42,14 +42,14 @@ JSValue toJsString(JSContext *ctx, const QString &text)
 }
 
 // Bytes the allocator adds to each block, as QuickJS's own allocator counts them.
-constexpr std::size_t blockOverhead = 8;
+constexpr std::size_t kBlockOverhead = 8;
 // The engine refuses an allocation that would take it this far beyond the memory limit;
 // below that, the limit is enforced by the interrupt handler.
-constexpr std::size_t hardHeadroom = 64 * 1024 * 1024;
+constexpr std::size_t kHardHeadroom = 64 * 1024 * 1024;
 // Granted once an allocation was refused, so that the engine can build its error and
 // unwind: QuickJS 2021-03-27 frees the error it is working on when one of its own
 // allocations fails while it adds the stack trace, and then crashes on it.
-constexpr std::size_t unwindReserve = 16 * 1024 * 1024;
+constexpr std::size_t kUnwindReserve = 16 * 1024 * 1024;
 
 QVariant numberVariant(double number)
 {
@@ -64,7 +64,7 @@ QVariant numberVariant(double number)
 struct JsEngine::Impl {
     JSRuntime *rt = nullptr;
     JSContext *ctx = nullptr;
-    const std::chrono::milliseconds timeLimit = defaultTimeLimit;
+    const std::chrono::milliseconds timeLimit = kDefaultTimeLimit;
     Clock::time_point deadline;
     bool running = false;
     bool interrupted = false;
@@ -111,7 +111,7 @@ int JsEngine::Impl::interruptHandler(JSRuntime *, void *opaque)
         return 0;
     // Stopping the run here, rather than failing an allocation somewhere inside the
     // engine, leaves the engine in a sound state.
-    if (d->used > memoryLimit)
+    if (d->used > kMemoryLimit)
         d->overMemory = true;
     else if (Clock::now() >= d->deadline)
         d->interrupted = true;
@@ -125,7 +125,7 @@ bool JsEngine::Impl::admit(JSMallocState *s, std::size_t grow)
         return true;
     if (auto *d = static_cast<Impl *>(s->opaque); d && !d->overMemory) {
         d->overMemory = true;
-        s->malloc_limit += unwindReserve;
+        s->malloc_limit += kUnwindReserve;
     }
     return false;
 }
@@ -137,7 +137,7 @@ void *JsEngine::Impl::allocate(JSMallocState *s, std::size_t size)
     void *block = std::malloc(size);
     if (!block)
         return nullptr;
-    const std::size_t counted = malloc_usable_size(block) + blockOverhead;
+    const std::size_t counted = malloc_usable_size(block) + kBlockOverhead;
     s->malloc_count++;
     s->malloc_size += counted;
     if (auto *d = static_cast<Impl *>(s->opaque))
@@ -149,7 +149,7 @@ void JsEngine::Impl::release(JSMallocState *s, void *block)
 {
     if (!block)
         return;
-    const std::size_t counted = malloc_usable_size(block) + blockOverhead;
+    const std::size_t counted = malloc_usable_size(block) + kBlockOverhead;
     s->malloc_count--;
     s->malloc_size -= counted;
     if (auto *d = static_cast<Impl *>(s->opaque))
@@ -188,8 +188,8 @@ JsEngine::JsEngine() : d(std::make_unique<Impl>())
     d->rt = JS_NewRuntime2(&Impl::allocator, d.get());
     if (!d->rt)
         throw VlError(QStringLiteral("cannot create a JavaScript runtime"));
-    JS_SetMemoryLimit(d->rt, memoryLimit + hardHeadroom);
-    JS_SetMaxStackSize(d->rt, stackLimit);
+    JS_SetMemoryLimit(d->rt, kMemoryLimit + kHardHeadroom);
+    JS_SetMaxStackSize(d->rt, kStackLimit);
     JS_SetInterruptHandler(d->rt, &Impl::interruptHandler, d.get());
     d->ctx = JS_NewContext(d->rt);
     if (!d->ctx) {
@@ -212,7 +212,7 @@ JsEngine::Result JsEngine::run(const QByteArray &script, const QString &fileName
     JS_UpdateStackTop(d->rt);
     d->interrupted = false;
     d->overMemory = false;
-    JS_SetMemoryLimit(d->rt, memoryLimit + hardHeadroom);
+    JS_SetMemoryLimit(d->rt, kMemoryLimit + kHardHeadroom);
     d->conversionError.clear();
     d->deadline = Clock::now() + d->timeLimit;
     d->running = true;
@@ -315,7 +315,7 @@ JsEngine::Result JsEngine::Impl::failure()
     if (overMemory) {
         result.status = Status::OutOfMemory;
         result.error = QStringLiteral("out of memory: the script went over %1 MiB\n%2")
-                           .arg(memoryLimit / (1024 * 1024))
+                           .arg(kMemoryLimit / (1024 * 1024))
                            .arg(describe(error));
         JS_RunGC(rt);
     } else if (interrupted) {
@@ -393,7 +393,7 @@ JSValue JsEngine::Impl::frameArray(const QByteArray &frame)
 
 JSValue JsEngine::Impl::toJs(const QVariant &value, int depth)
 {
-    if (depth > maxDepth) {
+    if (depth > kMaxDepth) {
         conversionError = QStringLiteral("the state is nested too deeply");
         return JS_ThrowRangeError(ctx, "state nested too deeply");
     }
@@ -455,7 +455,7 @@ JSValue JsEngine::Impl::toJs(const QVariant &value, int depth)
 
 bool JsEngine::Impl::toVariant(JSValueConst value, int depth, QVariant &out)
 {
-    if (depth > maxDepth) {
+    if (depth > kMaxDepth) {
         conversionError = QStringLiteral("the returned value is nested too deeply");
         return false;
     }
@@ -500,9 +500,9 @@ bool JsEngine::Impl::arrayToVariant(JSValueConst array, int depth, QVariant &out
     JS_FreeValue(ctx, lengthValue);
     if (!read)
         return false;
-    if (length > maxElements) {
+    if (length > kMaxElements) {
         conversionError =
-            QStringLiteral("the returned array has more than %1 elements").arg(maxElements);
+            QStringLiteral("the returned array has more than %1 elements").arg(kMaxElements);
         return false;
     }
     QVariantList list;
@@ -532,9 +532,9 @@ bool JsEngine::Impl::objectToVariant(JSValueConst object, int depth, QVariant &o
             JS_FreeAtom(ctx, names[i].atom);
         js_free(ctx, names);
     });
-    if (count > maxElements) {
+    if (count > kMaxElements) {
         conversionError =
-            QStringLiteral("the returned object has more than %1 properties").arg(maxElements);
+            QStringLiteral("the returned object has more than %1 properties").arg(kMaxElements);
         return false;
     }
     QVariantMap map;

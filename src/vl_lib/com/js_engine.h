@@ -33,9 +33,9 @@ public:
         QString error;
     };
 
-    static constexpr std::size_t stackLimit = 1024 * 1024;
-    static constexpr std::size_t memoryLimit = 64 * 1024 * 1024;
-    static constexpr std::chrono::milliseconds defaultTimeLimit{1000};
+    static constexpr std::size_t kStackLimit = 1024 * 1024;
+    static constexpr std::size_t kMemoryLimit = 64 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds kDefaultTimeLimit{1000};
 
     JsEngine();
     ~JsEngine();

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 std::optional<QString> optionalText(const nlohmann::ordered_json &object, const char *key)
@@ -21,12 +23,6 @@ std::optional<QString> optionalText(const nlohmann::ordered_json &object, const 
 }
 
 } // namespace
-
-MConfig &MConfig::instance()
-{
-    static MConfig *config = new MConfig;
-    return *config;
-}
 
 void MConfig::doInit()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vl_lib/single_instance.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -7,9 +9,8 @@
 
 // The settings: the data directory ("mdata" under workPath) and the two file-name
 // templates for receive files and script logs, stored in mdata/config.jsn.
-class MConfig {
+class MConfig : public SingleInstance<MConfig> {
 public:
-    static MConfig &instance();
     MConfig() = default;
 
     std::optional<QString> fileLog;

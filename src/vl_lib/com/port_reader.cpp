@@ -62,18 +62,18 @@ void PortReader::run(void *eventSet)
         {
             // Wait while the user-interface thread has not taken enough of what was read.
             std::unique_lock lock(m_mutex);
-            m_room.wait(lock, [this] { return m_stop || m_pending.size() < maxPending; });
+            m_room.wait(lock, [this] { return m_stop || m_pending.size() < kMaxPending; });
         }
         if (m_stop)
             break;
         const auto before = std::chrono::steady_clock::now();
-        const int waited = sp_wait(events, waitMs);
+        const int waited = sp_wait(events, kWaitMs);
         if (waited < 0) {
             fail(SpCheck::error(waited, "sp_wait"));
             break;
         }
         const bool early =
-            std::chrono::steady_clock::now() - before < std::chrono::milliseconds(waitMs / 2);
+            std::chrono::steady_clock::now() - before < std::chrono::milliseconds(kWaitMs / 2);
         if (!readWaiting(chunk.data(), static_cast<qsizetype>(chunk.size()), early))
             break;
     }

@@ -19,13 +19,13 @@ struct sp_port;
 // must only post a call to the user-interface thread.
 //
 // The reader stops on the first error of the port (for example a removed device) and keeps
-// that error for take(). stop() returns within one wait period (waitMs).
+// that error for take(). stop() returns within one wait period (kWaitMs).
 class PortReader {
 public:
-    static constexpr int waitMs = 100;
+    static constexpr int kWaitMs = 100;
     // The reader stops reading while this much is waiting to be taken, so that a slow
     // consumer never makes it hold unbounded memory (the port's own buffer then fills).
-    static constexpr qsizetype maxPending = 256 * 1024;
+    static constexpr qsizetype kMaxPending = 256 * 1024;
 
     struct Taken {
         QByteArray bytes;

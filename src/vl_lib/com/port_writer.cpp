@@ -24,7 +24,7 @@ void PortWriter::start()
 bool PortWriter::enqueue(QByteArray bytes, Done done)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_queue.empty() && m_queuedBytes + bytes.size() > maxQueued)
+    if (!m_queue.empty() && m_queuedBytes + bytes.size() > kMaxQueued)
         return false;
     m_queuedBytes += bytes.size();
     m_queue.push_back(Job{std::move(bytes), std::move(done), {}});
@@ -97,7 +97,7 @@ void PortWriter::write(Job &job)
     const char *data = job.bytes.constData();
     qsizetype left = job.bytes.size();
     while (left > 0 && !m_stop) {
-        const int n = sp_blocking_write(m_port, data, static_cast<size_t>(left), sliceMs);
+        const int n = sp_blocking_write(m_port, data, static_cast<size_t>(left), kSliceMs);
         if (n < 0) {
             job.result.error = SpCheck::error(n, "sp_blocking_write");
             return;

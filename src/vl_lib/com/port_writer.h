@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vl_lib/vl_error.h"
+#include "vl_lib/com/com_driver.h"
 
 #include <QByteArray>
 
@@ -22,15 +22,12 @@ struct sp_port;
 class PortWriter {
 public:
     // A write in progress gives the writer a chance to stop at least this often.
-    static constexpr int sliceMs = 100;
+    static constexpr int kSliceMs = 100;
     // Further writes are refused while this many bytes wait to be written.
-    static constexpr qsizetype maxQueued = 16 << 20;
+    static constexpr qsizetype kMaxQueued = 16 << 20;
 
-    struct Result {
-        qint64 written = 0;
-        std::optional<VlError> error;
-    };
-    using Done = std::function<void(const Result &)>;
+    using Result = ComDriver::WriteResult;
+    using Done = ComDriver::WriteDone;
 
     PortWriter(sp_port *port, std::function<void()> notify);
     ~PortWriter();

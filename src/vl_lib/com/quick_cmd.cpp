@@ -3,6 +3,8 @@
 #include "vl_lib/eutil.h"
 #include "vl_lib/json_field.h"
 
+#include <nlohmann/json.hpp>
+
 QuickCmd::QuickCmd(std::optional<bool> enable_, QString name_, QString sendStr_, bool isHex_,
                    bool addReturn_)
     : enable(enable_.value_or(false)), name(std::move(name_)), sendStr(std::move(sendStr_)),

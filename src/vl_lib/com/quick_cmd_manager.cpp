@@ -4,11 +4,7 @@
 #include "vl_lib/data_file.h"
 #include "vl_lib/vl_error.h"
 
-QuickCmdManager &QuickCmdManager::instance()
-{
-    static QuickCmdManager *manager = new QuickCmdManager;
-    return *manager;
-}
+#include <nlohmann/json.hpp>
 
 QString QuickCmdManager::filePath()
 {
@@ -35,7 +31,7 @@ void QuickCmdManager::doLoad(const QString &path)
         cmds.append(loaded);
         taken = loaded.size();
     });
-    for (; taken < minSlots; ++taken)
+    for (; taken < kMinSlots; ++taken)
         cmds.append(std::make_shared<QuickCmd>());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vl_lib/com/quick_cmd.h"
+#include "vl_lib/single_instance.h"
 
 #include <QList>
 #include <QString>
@@ -10,16 +11,15 @@
 // The quick-send slots shared by all terminal panels, stored in "quckCmd.jsn". Slots are
 // held by shared pointer so that a panel may keep the slot it shows while the list is
 // read; no operation adds or removes slots after loading.
-class QuickCmdManager {
+class QuickCmdManager : public SingleInstance<QuickCmdManager> {
 public:
-    static constexpr int minSlots = 10;
+    static constexpr int kMinSlots = 10;
 
-    static QuickCmdManager &instance();
     QuickCmdManager() = default;
 
     QList<std::shared_ptr<QuickCmd>> cmds;
 
-    // Appends the commands of quckCmd.jsn, then empty slots up to minSlots. A missing,
+    // Appends the commands of quckCmd.jsn, then empty slots up to kMinSlots. A missing,
     // empty or null file gives only empty slots; an unreadable or malformed one is set
     // aside and logged ("MDATA") and gives only empty slots too.
     void doLoad();

@@ -21,10 +21,10 @@ void RecvFile::append(const QString &path, const QString &text)
         m_path = path;
     }
     m_pending.append(text.toUtf8());
-    if (m_pending.size() >= flushBytes)
+    if (m_pending.size() >= kFlushBytes)
         flush();
     else if (!m_timer.isActive())
-        m_timer.start(flushMs);
+        m_timer.start(kFlushMs);
 }
 
 void RecvFile::flush()

@@ -7,13 +7,13 @@
 #include <QTimer>
 
 // The receive file of a port entry: display text appended in UTF-8, collected in memory and
-// written at least every flushMs (or once flushBytes are waiting), through a file kept open
+// written at least every kFlushMs (or once kFlushBytes are waiting), through a file kept open
 // between writes. close() and destruction write what is still waiting.
 class RecvFile : public QObject {
     Q_OBJECT
 public:
-    static constexpr int flushMs = 100;
-    static constexpr qsizetype flushBytes = 256 * 1024;
+    static constexpr int kFlushMs = 100;
+    static constexpr qsizetype kFlushBytes = 256 * 1024;
 
     explicit RecvFile(QObject *parent = nullptr);
     ~RecvFile() override;

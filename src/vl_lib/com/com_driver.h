@@ -1,0 +1,65 @@
+#pragma once
+
+#include "vl_lib/com/gap_framer.h"
+#include "vl_lib/com/line_settings.h"
+#include "vl_lib/vl_error.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// What a port entry needs of the driver of its port: open with line settings, change them
+// while open, write with a completion, close, tell whether it is open, and two ways out:
+// the received frames and the loss of the port. A driver holds an open port only between
+// a successful doConnect and the next doDisconnect (or the loss of the port).
+//
+// Received bytes go through the driver's framer, which every kind of driver shares; its
+// frames come out of onFrame. All calls and callbacks are on the user-interface thread.
+class ComDriver {
+public:
+    struct WriteResult {
+        qint64 written = 0;
+        std::optional<VlError> error;
+    };
+    using WriteDone = std::function<void(const WriteResult &)>;
+
+    ComDriver();
+    virtual ~ComDriver();
+    ComDriver(const ComDriver &) = delete;
+    ComDriver &operator=(const ComDriver &) = delete;
+
+    // Frames out: each completed frame, never empty.
+    std::function<void(const QByteArray &)> onFrame;
+    // Port lost: the port failed while open (a removed device, a dropped link). The driver
+    // has already delivered what it had, logged the error and closed itself.
+    std::function<void()> onLost;
+
+    // The name of the port to open.
+    virtual QString comId() const = 0;
+    // Ignored while a port is held: the open port keeps its name.
+    virtual void setComId(const QString &name) = 0;
+    virtual bool isConnected() const = 0;
+    // Opens the port, applies the line settings and starts reading, writing and framing
+    // with gapTime (ms). False when a port is already held or the port cannot be opened or
+    // configured (then nothing stays open).
+    virtual bool doConnect(const LineSettings &line, int gapTime) = 0;
+    // Applies the line settings to the open port; nothing when no port is held. Throws
+    // VlError when the port refuses them.
+    virtual void doConfig(const LineSettings &line) = 0;
+    // Queues bytes for writing. done runs when they are written (with the count), when the
+    // write failed (with the error, nothing counted), or at once with 0 when no port is
+    // open. Completions run in the order of the calls.
+    virtual void doSend(const QByteArray &bytes, WriteDone done) = 0;
+    // Closes the port and stops framing. Unfinished writes complete with what was written
+    // of them; bytes still in the framer are not delivered.
+    virtual void doDisconnect() = 0;
+
+    // The gap framing of this driver's received bytes; tests drive it step by step.
+    GapFramer &framer() { return m_framer; }
+    const GapFramer &framer() const { return m_framer; }
+
+private:
+    GapFramer m_framer;
+};

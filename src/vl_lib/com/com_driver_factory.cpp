@@ -1,0 +1,13 @@
+#include "vl_lib/com/com_driver_factory.h"
+
+#include "vl_lib/com/com_process.h"
+
+std::unique_ptr<ComDriver> ComDriverFactory::create(const QString &comId)
+{
+    return std::make_unique<ComProcess>(comId);
+}
+
+bool ComDriverFactory::suits(const ComDriver &driver, const QString &)
+{
+    return dynamic_cast<const ComProcess *>(&driver) != nullptr;
+}

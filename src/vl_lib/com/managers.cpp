@@ -1,0 +1,30 @@
+#include "vl_lib/com/managers.h"
+
+#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/com_manager.h"
+#include "vl_lib/com/m_config.h"
+#include "vl_lib/com/quick_cmd_manager.h"
+#include "vl_lib/m_event.h"
+#include "vl_lib/mlog.h"
+
+Managers::Managers()
+{
+    MLog::initInstance();
+    MEvent::initInstance();
+    MConfig &config = MConfig::initInstance();
+    AutoReplyManager &autoReplies = AutoReplyManager::initInstance();
+    ComManager::initInstance(
+        ComServices{[&autoReplies](const QString &name) { return autoReplies.findByName(name); },
+                    [&config](const QString &portName) { return config.getFileJsLog(portName); }});
+    QuickCmdManager::initInstance();
+}
+
+Managers::~Managers()
+{
+    QuickCmdManager::freeInstance();
+    ComManager::freeInstance();
+    AutoReplyManager::freeInstance();
+    MConfig::freeInstance();
+    MEvent::freeInstance();
+    MLog::freeInstance();
+}
