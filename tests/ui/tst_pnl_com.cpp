@@ -378,13 +378,19 @@ void TestPnlCom::matchOnLastScreen()
     m_com->addRecved(text);
     m_panel->_setRecvText(m_com->recvText());
     QScrollBar *bar = m_panel->recvView()->verticalScrollBar();
-    bar->setValue(0);
-    // The match's row lies beyond the scroll extent: the last screen, which holds it, shows.
-    m_panel->recvController().setSearchStr(QStringLiteral("row 298"));
-    QTRY_COMPARE(bar->value(), bar->maximum());
-    const qint64 row = m_panel->recvView()->rowOfOffset(text.indexOf(QStringLiteral("row 298")));
+    // The user scrolled up a little.
+    bar->setValue(bar->maximum() - 40);
+    const int scrolled = bar->value();
+    QVERIFY(!m_panel->autoScroll);
+    // The match's row lies beyond the scroll extent: the cursor goes to it, the view stays.
+    const qsizetype at = text.indexOf(QStringLiteral("row 298"));
+    const qint64 row = m_panel->recvView()->rowOfOffset(at);
     QVERIFY(row >= bar->maximum());
-    QVERIFY(row < bar->maximum() + m_panel->recvView()->visibleRows());
+    m_panel->recvController().setSearchStr(QStringLiteral("row 298"));
+    QTRY_COMPARE(m_panel->recvController().selectionBase(), at);
+    QCOMPARE(m_panel->recvController().selectionExtent(), at);
+    QCOMPARE(bar->value(), scrolled);
+    QVERIFY(!m_panel->autoScroll);
 }
 
 void TestPnlCom::matchWhenAllTextFits()
