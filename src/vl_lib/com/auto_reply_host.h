@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -11,8 +11,9 @@ class AutoReplyHost {
 public:
     virtual ~AutoReplyHost() = default;
 
-    // Absent until the first script run on this entry.
-    virtual std::optional<QVariantMap> &jsVars() = 0;
+    // The script state as the compact JSON text of an object, its keys in the order the
+    // script gave them; absent until the first script run on this entry.
+    virtual std::optional<QByteArray> &jsVars() = 0;
     // Appends one line to the entry's script log.
     virtual void doJsLogSave(const QString &text) = 0;
 };

@@ -115,7 +115,7 @@ public:
     bool isRepeating() const { return m_repeatTimer != nullptr; }
 
     // Script support for auto-reply rules.
-    std::optional<QVariantMap> &jsVars() override { return m_jsVars; }
+    std::optional<QByteArray> &jsVars() override { return m_jsVars; }
     void doJsLogSave(const QString &text) override;
 
     QString id;
@@ -153,7 +153,7 @@ private:
     int m_stopbits = 1;
     QString m_parity;
     std::optional<QString> m_autoReplyName;
-    std::optional<QVariantMap> m_jsVars;
+    std::optional<QByteArray> m_jsVars;
     mutable QString m_recvText;
     RecvFile m_recvFile;
     QTimer *m_repeatTimer = nullptr;
