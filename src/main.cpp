@@ -2,10 +2,13 @@
 
 #include "ui/my_app.h"
 #include "ui/vl_application.h"
+#include "vl_lib/quit_signals.h"
 
 int main(int argc, char *argv[])
 {
     VlApplication app(argc, argv);
+    // SIGTERM and SIGINT end the program as its quit button does, writing every recording.
+    QuitSignals::install();
     VlApplication::runStartup();
 
     MyApp window;
