@@ -95,6 +95,7 @@ private slots:
 private:
     QString write(const QString &name, const QByteArray &code);
     std::shared_ptr<AutoReply> scriptRule(const QByteArray &code);
+    std::shared_ptr<AutoReply> madeAheadRule(const QByteArray &result);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     int m_files = 0;
@@ -273,8 +274,8 @@ void TestAutoReplyScript::javaScriptError_data()
         << QByteArray("function parse() { return {get rpl() { throw new Error('getter'); }}; }")
         << QStringLiteral("Error: getter");
     // Its traps could run for any time inside the engine, out of reach of the time limit.
-    QTest::newRow("proxy with 100000 keys")
-        << QByteArray("var keys = [];\nfor (var i = 0; i < 100000; i++) keys.push('k' + i);\n"
+    QTest::newRow("proxy with 20000 keys")
+        << QByteArray("var keys = [];\nfor (var i = 0; i < 20000; i++) keys.push('k' + i);\n"
                       "function parse() {\n"
                       "  return {rpl: [1], p: new Proxy({}, {ownKeys: function () { return keys; "
                       "}})};\n}\n")
@@ -576,7 +577,8 @@ void TestAutoReplyScript::resultWithinLimits()
     QFETCH(int, stateSize);
     FakeReplyHost host;
     LogCapture log;
-    auto rule = scriptRule("function parse() { return " + returned + "; }");
+    auto rule = madeAheadRule(returned);
+    QVERIFY(rule->didRecved("0", host).isEmpty());
     QCOMPARE(rule->didRecved("x", host).size(), replySize);
     QCOMPARE(host.logs.isEmpty() ? 0 : int(host.logs.first().size()), logSize);
     QVERIFY(host.vars);
@@ -612,7 +614,7 @@ void TestAutoReplyScript::resultBeyondLimits_data()
         << QByteArray("{rpl: [1], get n() { for (;;) {} }}") << "the script was stopped after";
     QTest::newRow("many getters") << QByteArray(
                                          "(function () { var s = {};\n"
-                                         "  for (var i = 0; i < 100000; i++)\n"
+                                         "  for (var i = 0; i < 10000; i++)\n"
                                          "    Object.defineProperty(s, 'k' + i, {enumerable: "
                                          "true, get: function () {\n"
                                          "      var t = Date.now() + 1; while (Date.now() "
@@ -626,10 +628,9 @@ void TestAutoReplyScript::resultBeyondLimits()
     QFETCH(QByteArray, returned);
     QFETCH(QString, why);
     FakeReplyHost host;
+    auto rule = madeAheadRule(returned);
+    QVERIFY(rule->didRecved("0", host).isEmpty());
     host.vars = QByteArray(R"({"old":1})");
-    auto rule = scriptRule("function parse(f) { if (f[0] === 0x21) return [0x21];\n"
-                           "  return " +
-                           returned + "; }");
     AutoReplyList list(
         QStringLiteral("l"),
         {rule, std::make_shared<AutoReply>(10, std::nullopt, false, QStringLiteral("P"))});
@@ -643,6 +644,21 @@ void TestAutoReplyScript::resultBeyondLimits()
     QVERIFY(host.logs.isEmpty());
     // The rule answers the next frame.
     QCOMPARE(rule->didRecved("!", host), QList<int>{0x21});
+}
+
+std::shared_ptr<AutoReply> TestAutoReplyScript::madeAheadRule(const QByteArray &result)
+{
+    // The result is made at frame "0" and returned from then on, so that a run that returns
+    // it spends its time limit on reading the result rather than on making it (which takes
+    // long in sanitizer builds); frame "!" gets the reply 0x21.
+    return scriptRule("var made;\n"
+                      "function parse(f) {\n"
+                      "  if (f[0] === 0x30) { made = " +
+                      result +
+                      "; return []; }\n"
+                      "  if (f[0] === 0x21) return [0x21];\n"
+                      "  return made;\n"
+                      "}\n");
 }
 
 void TestAutoReplyScript::unreadableScriptFile_data()

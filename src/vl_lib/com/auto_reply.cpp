@@ -66,7 +66,7 @@ QList<int> replyValues(const Json &list)
 {
     QList<int> reply;
     reply.reserve(qsizetype(list.size()));
-    for (const Json &value : list) {
+    for (const Json &value : list.get_ref<const Json::array_t &>()) {
         const std::optional<int> byte = replyValue(value);
         if (!byte)
             throw VlError(QStringLiteral("the script's reply holds %1, which is not an integer")

@@ -539,10 +539,18 @@ bool JsEngine::Impl::arrayToJson(JSValueConst array, int depth, Json &out)
     if (!read || !spend(2) || !spend(std::size_t(length) * 2))
         return false;
     budget += std::size_t(length) * 2;
-    Json list = Json::array();
-    list.get_ref<Json::array_t &>().reserve(length);
+    Json::array_t list;
+    list.reserve(length);
     for (uint32_t i = 0; i < length; ++i) {
         JSValue element = JS_GetPropertyUint32(ctx, array, i);
+        // Small integers, the bytes of a reply, go the short way.
+        if (JS_VALUE_GET_TAG(element) == JS_TAG_INT) {
+            const int32_t number = JS_VALUE_GET_INT(element);
+            if (!pace() || !spend(digitsOf(number) + 1))
+                return false;
+            list.emplace_back(std::int64_t(number));
+            continue;
+        }
         Json converted;
         const bool ok = !JS_IsException(element) && toJson(element, depth + 1, converted);
         JS_FreeValue(ctx, element);
@@ -553,7 +561,7 @@ bool JsEngine::Impl::arrayToJson(JSValueConst array, int depth, Json &out)
             converted = nullptr;
         list.push_back(std::move(converted));
     }
-    out = std::move(list);
+    out = Json(std::move(list));
     return true;
 }
 
