@@ -170,6 +170,7 @@ private slots:
     void unreadableFiles();
     void signalsEndItThroughItsLoop_data();
     void signalsEndItThroughItsLoop();
+    void secondSignalEndsItAtOnce();
 
 private:
     // Where the title bar's quit button, the confirmation's "确定" and the port list are in
@@ -419,6 +420,24 @@ void TestSmoke::signalsEndItThroughItsLoop()
     QVERIFY2(m_process.exitStatus() == QProcess::NormalExit, qPrintable(output));
     QCOMPARE(m_process.exitCode(), 128 + signal);
     QVERIFY2(!output.contains(QLatin1String("[error]")), qPrintable(output));
+}
+
+void TestSmoke::secondSignalEndsItAtOnce()
+{
+    // Two signals before the event loop has taken the first (here: sent while the process is
+    // stopped, taken one after the other when it goes on): the second ends it at once, as a
+    // loop that no longer answers would need.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+    QVERIFY2(start(dir.path(), &error), qPrintable(error));
+    const auto pid = pid_t(m_process.processId());
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QCOMPARE(::kill(pid, SIGINT), 0);
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    QVERIFY(m_process.waitForFinished(10000));
+    QCOMPARE(m_process.exitStatus(), QProcess::CrashExit);
 }
 
 int main(int argc, char *argv[])
