@@ -23,9 +23,9 @@ namespace {
 
 class BenchHost : public AutoReplyHost {
 public:
-    std::optional<QVariantMap> vars;
+    std::optional<QByteArray> vars;
     int logs = 0;
-    std::optional<QVariantMap> &jsVars() override { return vars; }
+    std::optional<QByteArray> &jsVars() override { return vars; }
     void doJsLogSave(const QString &) override { ++logs; }
 };
 
@@ -175,8 +175,6 @@ int main(int argc, char *argv[])
     report("1 script rule (CRC protocol)", "rule.script", micros, replies);
     // Every request is well formed: each timed one must be answered.
     benchResult("rule.script.unanswered", double(scriptFrames - replies), "frames");
-    std::printf("script state after the run: count=%d errors=%d\n",
-                host.vars ? host.vars->value(QStringLiteral("count")).toInt() : -1,
-                host.vars ? host.vars->value(QStringLiteral("errors")).toInt() : -1);
+    std::printf("script state after the run: %s\n", host.vars ? host.vars->constData() : "none");
     return 0;
 }

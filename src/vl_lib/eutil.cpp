@@ -1,5 +1,6 @@
 #include "vl_lib/eutil.h"
 
+#include "vl_lib/outside_file.h"
 #include "vl_lib/vl_error.h"
 
 #include <QDateTime>
@@ -151,9 +152,11 @@ QStringList EUtil::trimSplit(const QString &text, const QString &separator)
 
 void EUtil::cleanFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw VlError(QStringLiteral("cannot empty %1: %2").arg(path, file.errorString()));
+    // Only a regular file is emptied, and nothing blocks on a FIFO at the path.
+    QFile file;
+    QString reason;
+    if (!OutsideFile::openForAppend(file, path, true, &reason))
+        throw VlError(QStringLiteral("cannot empty %1: %2").arg(path, reason));
 }
 
 void EUtil::pathCreate(const QString &path)

@@ -39,7 +39,8 @@ public:
     // Split at every separator, each piece trimmed; empty pieces kept.
     static QStringList trimSplit(const QString &text, const QString &separator);
 
-    // Truncates the file at path to empty, or creates it empty. Throws VlError on failure.
+    // Truncates the regular file at path to empty, or creates it empty. Throws VlError on
+    // failure, also for a FIFO or a device at the path.
     static void cleanFile(const QString &path);
     // Creates the directory with its missing parents. Throws VlError on failure.
     static void pathCreate(const QString &path);

@@ -8,8 +8,9 @@
 #include <functional>
 
 // The application's event bus. eventBusSend only queues: listeners get each event once,
-// in send order, from the event loop after the sender's work has returned. A listener
-// is tied to a context object and gets nothing once that object is destroyed.
+// in send order, from the event loop after the sender's work has returned. An event goes
+// to the listeners registered when it was sent, not to those added before its delivery. A
+// listener is tied to a context object and gets nothing once that object is destroyed.
 class MEvent : public QObject, public SingleInstance<MEvent> {
     Q_OBJECT
 public:
@@ -24,4 +25,9 @@ public:
 
 signals:
     void busEvent(const MyBusEvent &event);
+
+private:
+    // Events sent so far, and the number of the one being delivered.
+    quint64 m_sent = 0;
+    quint64 m_delivering = 0;
 };

@@ -1,8 +1,8 @@
 #include "vl_lib/mlog.h"
 
 #include "vl_lib/eutil.h"
+#include "vl_lib/outside_file.h"
 
-#include <QFile>
 #include <QHostAddress>
 #include <QStandardPaths>
 #include <QUdpSocket>
@@ -25,17 +25,21 @@ void MLog::doInit(const QString &documentsDir)
     try {
         EUtil::pathCreate(dir);
     } catch (const std::exception &err) {
-        std::fprintf(stderr, "mlog: %s\n", err.what());
+        e(QStringLiteral("MDATA"), QString::fromUtf8(err.what()));
     }
 
-    QFile profile(dir + QStringLiteral("/mlog.prof"));
-    if (profile.exists()) {
-        if (profile.open(QIODevice::ReadOnly))
-            applyProfile(QString::fromUtf8(profile.readAll()));
-        else
-            e(QStringLiteral("MDATA"), QStringLiteral("cannot read %1: %2")
-                                           .arg(profile.fileName(), profile.errorString()));
-    }
+    const QString profile = dir + QStringLiteral("/mlog.prof");
+    QByteArray text;
+    QString reason;
+    if (OutsideFile::readAll(profile, &text, &reason) == OutsideFile::Read::Ok)
+        applyProfile(QString::fromUtf8(text));
+    else if (!reason.isEmpty())
+        e(QStringLiteral("MDATA"), QStringLiteral("cannot read %1: %2").arg(profile, reason));
+    if (udpDebugEnable && udpLogIp && !parseIpv4(*udpLogIp))
+        e(QStringLiteral("MDATA"),
+          QStringLiteral("udpLogIp \"%1\" in %2 is not an IPv4 address of four decimal numbers "
+                         "0 to 255: error lines are not forwarded")
+              .arg(*udpLogIp, profile));
     if (udpDebugEnable && !m_socket && !bindSocket())
         e(QStringLiteral("MDATA"), QStringLiteral("log forwarding: bind failed"));
 }
@@ -56,11 +60,11 @@ void MLog::applyProfile(const QString &text)
             bool digitsOnly = !value.isEmpty();
             for (QChar c : value)
                 digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
-            // Digits beyond the port range cannot name a port; they fall back like
-            // any other unusable value.
+            // Digits are kept as they are: a number beyond the port range makes every send
+            // fail. Only digits too many for 64 bits fall back like other unusable values.
             bool ok = false;
             const qulonglong port = value.toULongLong(&ok);
-            udpLogPort = digitsOnly && ok && port <= 65535 ? int(port) : 40123;
+            udpLogPort = digitsOnly && ok ? port : 40123;
         } else if (key == u"udpLogIp") {
             udpLogIp = value;
         } else if (key == u"disableTag") {
@@ -108,10 +112,33 @@ void MLog::doSendSock(const QString &line)
             return;
         }
     }
-    const QHostAddress address(udpLogIp.value_or(QStringLiteral("127.0.0.1")));
-    if (address.isNull() || udpLogPort < 0 || udpLogPort > 65535)
-        return; // not an address: the line is lost silently
-    m_socket->writeDatagram(line.toUtf8(), address, quint16(udpLogPort));
+    const std::optional<quint32> address =
+        parseIpv4(udpLogIp.value_or(QStringLiteral("127.0.0.1")));
+    if (!address || udpLogPort > 65535)
+        return; // no address or no port: the line is lost silently
+    m_socket->writeDatagram(line.toUtf8(), QHostAddress(*address), quint16(udpLogPort));
+}
+
+std::optional<quint32> MLog::parseIpv4(const QString &text)
+{
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    quint32 address = 0;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return std::nullopt;
+        int value = 0;
+        for (QChar c : part) {
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (value > 255)
+            return std::nullopt;
+        address = address << 8 | quint32(value);
+    }
+    return address;
 }
 
 bool MLog::_isInList(const QStringList &list, const QString &tag)

@@ -38,9 +38,13 @@ public:
 
     void doSendSock(const QString &line);
     static bool _isInList(const QStringList &list, const QString &tag);
+    // An IPv4 address written as exactly four decimal numbers 0 to 255 ("192.168.1.10";
+    // leading zeros are decimal too); absent for anything else.
+    static std::optional<quint32> parseIpv4(const QString &text);
 
     bool udpDebugEnable = false;
-    int udpLogPort = 40123;
+    // As written in the profile; a port above 65535 makes every send fail silently.
+    quint64 udpLogPort = 40123;
     std::optional<QString> udpLogIp;
     QStringList disableTag;
     bool binding = false;

@@ -2,6 +2,7 @@
 
 #include "support/fake_reply_host.h"
 #include "support/log_capture.h"
+#include "support/trace_capture.h"
 #include "vl_lib/com/auto_reply.h"
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/js_engine.h"
@@ -14,43 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 using Replies = QList<QList<int>>;
-
-namespace {
-
-// Console lines printed while a TraceCapture lives.
-QStringList *g_traces = nullptr;
-
-void collectTrace(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    if (g_traces)
-        g_traces->append(message);
-}
-
-class TraceCapture {
-public:
-    TraceCapture()
-    {
-        g_traces = &lines;
-        m_previous = qInstallMessageHandler(collectTrace);
-    }
-    ~TraceCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        g_traces = nullptr;
-    }
-    bool contains(const QString &part) const
-    {
-        return std::any_of(lines.cbegin(), lines.cend(),
-                           [&](const QString &line) { return line.contains(part); });
-    }
-    QStringList lines;
-
-private:
-    QtMessageHandler m_previous = nullptr;
-};
-
-} // namespace
 
 class TestAutoReplyScript : public QObject {
     Q_OBJECT
@@ -126,7 +93,7 @@ void TestAutoReplyScript::arrayReply()
     // The first run receives null; values beyond 255 are handed on as they are.
     QCOMPARE(list.didRecved(QByteArray("\x01\xff", 2), host), (Replies{{6, 2, 256}}));
     // An array reply leaves an empty state, which the next run receives.
-    QCOMPARE(host.vars, std::optional<QVariantMap>(QVariantMap()));
+    QCOMPARE(host.vars, std::optional<QByteArray>("{}"));
     QCOMPARE(list.didRecved("A", host), (Replies{{0x15}}));
 }
 
@@ -142,16 +109,13 @@ void TestAutoReplyScript::objectReplyWithLogAndState()
     TraceCapture traces;
     QCOMPARE(rule->didRecved("x", host), (QList<int>{1, 2}));
     QCOMPARE(host.logs, QStringList{QStringLiteral("ok")});
-    const QVariantMap expected{{QStringLiteral("n"), 5},
-                               {QStringLiteral("list"), QVariantList{1, QStringLiteral("a")}},
-                               {QStringLiteral("m"), QVariantMap{{QStringLiteral("k"), true}}}};
-    QCOMPARE(host.vars, std::optional<QVariantMap>(expected));
+    QCOMPARE(host.vars, std::optional<QByteArray>(R"({"n":5,"list":[1,"a"],"m":{"k":true}})"));
     QVERIFY(traces.contains(QStringLiteral("js ret: log=ok")));
     QVERIFY(traces.contains(QStringLiteral("tmpStr:")));
 
     QCOMPARE(rule->didRecved("x", host), (QList<int>{5, 1, 1}));
     QCOMPARE(host.logs, (QStringList{QStringLiteral("ok"), QStringLiteral("second")}));
-    QCOMPARE(host.vars, std::optional<QVariantMap>(QVariantMap{{QStringLiteral("n"), 6}}));
+    QCOMPARE(host.vars, std::optional<QByteArray>(R"({"n":6})"));
 }
 
 void TestAutoReplyScript::stateTextsStayTexts()
@@ -168,9 +132,12 @@ void TestAutoReplyScript::stateTextsStayTexts()
         "  return {rpl: [ok ? 1 : 0, typeof state.b === 'string' ? 1 : 0], keep: state.d};\n"
         "}\n");
     QVERIFY(rule->didRecved("x", host).isEmpty());
-    QCOMPARE(host.vars->value(QStringLiteral("b")), QVariant(QStringLiteral("1+1")));
-    QCOMPARE(host.vars->value(QStringLiteral("d")), QVariant(QStringLiteral("\0\u00ff\u4e2d")));
-    QVERIFY(JsEngine::isNull(host.vars->value(QStringLiteral("f"))));
+    QVERIFY(host.vars);
+    const auto state = nlohmann::ordered_json::parse(host.vars->toStdString());
+    QCOMPARE(state["b"].get<std::string>(), std::string("1+1"));
+    QCOMPARE(QString::fromStdString(state["d"].get<std::string>()),
+             QStringLiteral("\0\u00ff\u4e2d"));
+    QVERIFY(state["f"].is_null());
     QCOMPARE(rule->didRecved("x", host), (QList<int>{1, 1}));
 }
 
@@ -184,32 +151,32 @@ void TestAutoReplyScript::stateRunsThroughRulesInOrder()
                                                        .sendStr = QStringLiteral("P")}),
          scriptRule("function parse(f, s) { return {rpl: [s.a + 10], b: 7}; }")});
     QCOMPARE(list.didRecved("x", host), (Replies{{0}, {'P'}, {11}}));
-    QCOMPARE(host.vars, std::optional<QVariantMap>(QVariantMap{{QStringLiteral("b"), 7}}));
+    QCOMPARE(host.vars, std::optional<QByteArray>(R"({"b":7})"));
     QCOMPARE(list.didRecved("x", host), (Replies{{7}, {'P'}, {11}}));
 }
 
 void TestAutoReplyScript::noReply_data()
 {
     QTest::addColumn<QByteArray>("returned");
-    QTest::addColumn<QVariantMap>("state");
+    QTest::addColumn<QByteArray>("state");
     for (const char *value : {"undefined", "null", "5", "'01 02'", "true", "[]", "{rpl: []}",
                               "Promise.resolve([1])", "function () { return [1]; }"})
-        QTest::newRow(value) << QByteArray(value) << QVariantMap();
+        QTest::newRow(value) << QByteArray(value) << QByteArray("{}");
     QTest::newRow("object without rpl")
-        << QByteArray("{n: 1, u: undefined}") << QVariantMap{{QStringLiteral("n"), 1}};
-    QTest::newRow("rpl undefined") << QByteArray("{rpl: undefined}") << QVariantMap();
+        << QByteArray("{n: 1, u: undefined}") << QByteArray(R"({"n":1})");
+    QTest::newRow("rpl undefined") << QByteArray("{rpl: undefined}") << QByteArray("{}");
 }
 
 void TestAutoReplyScript::noReply()
 {
     QFETCH(QByteArray, returned);
-    QFETCH(QVariantMap, state);
+    QFETCH(QByteArray, state);
     FakeReplyHost host;
-    host.vars = QVariantMap{{QStringLiteral("old"), 1}};
+    host.vars = QByteArray(R"({"old":1})");
     LogCapture log;
     auto rule = scriptRule("function parse(f, s) { return " + returned + "; }");
     QVERIFY(rule->didRecved("x", host).isEmpty());
-    QCOMPARE(host.vars, std::optional<QVariantMap>(state));
+    QCOMPARE(host.vars, std::optional<QByteArray>(state));
     QVERIFY(host.logs.isEmpty());
     QVERIFY(log.lines().isEmpty());
 }
@@ -220,7 +187,7 @@ void TestAutoReplyScript::wrongShapeFailsTheFrame_data()
     for (const char *value :
          {"{log: 5, rpl: [1]}", "{log: null}", "{rpl: null}", "{rpl: '01'}", "{rpl: {0: 1}}",
           "{rpl: [1, 1.5]}", "{rpl: [1, true]}", "[1, '2']", "[1, null]", "[2.5]", "[1, undefined]",
-          "[Math.pow(2, 40)]", "{log: 'fine', rpl: [NaN]}"})
+          "[Infinity]", "[-1e300 / 1e-300]", "[1.5e-300]", "{log: 'fine', rpl: [NaN]}"})
         QTest::newRow(value) << QByteArray(value);
 }
 
@@ -267,6 +234,13 @@ void TestAutoReplyScript::javaScriptError_data()
     QTest::newRow("throwing getter")
         << QByteArray("function parse() { return {get rpl() { throw new Error('getter'); }}; }")
         << QStringLiteral("Error: getter");
+    // Its traps could run for any time inside the engine, out of reach of the time limit.
+    QTest::newRow("proxy with 20000 keys")
+        << QByteArray("var keys = [];\nfor (var i = 0; i < 20000; i++) keys.push('k' + i);\n"
+                      "function parse() {\n"
+                      "  return {rpl: [1], p: new Proxy({}, {ownKeys: function () { return keys; "
+                      "}})};\n}\n")
+        << QStringLiteral("holds a Proxy");
 }
 
 void TestAutoReplyScript::javaScriptError()
@@ -274,7 +248,7 @@ void TestAutoReplyScript::javaScriptError()
     QFETCH(QByteArray, code);
     QFETCH(QString, trace);
     FakeReplyHost host;
-    host.vars = QVariantMap{{QStringLiteral("old"), 1}};
+    host.vars = QByteArray(R"({"old":1})");
     AutoReplyList list(QStringLiteral("l"),
                        {scriptRule(code), std::make_shared<AutoReply>(AutoReply::Fields{
                                               .matchType = AutoReply::MatchType::Any,
@@ -286,7 +260,7 @@ void TestAutoReplyScript::javaScriptError()
     QVERIFY2(traces.contains(trace), qPrintable(traces.lines.join('\n')));
     QVERIFY(log.lines().isEmpty());
     // A failed run leaves the entry with an empty state.
-    QCOMPARE(host.vars, std::optional<QVariantMap>(QVariantMap()));
+    QCOMPARE(host.vars, std::optional<QByteArray>("{}"));
 }
 
 void TestAutoReplyScript::endlessLoopIsStopped_data()

@@ -20,6 +20,7 @@ private slots:
     void destroyedListenerGetsNothing();
     void cancelledSubscriptionGetsNothing();
     void throwingListenerIsLoggedAndOthersStillHear();
+    void listenersAreThoseOfTheSendingMoment();
 };
 
 namespace {
@@ -104,6 +105,40 @@ void TstMEvent::throwingListenerIsLoggedAndOthersStillHear()
     const QStringList errors = log.withTag("MDATA");
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors[0].startsWith("[error]MDATA::listener broke\nTrackTrace::"));
+}
+
+void TstMEvent::listenersAreThoseOfTheSendingMoment()
+{
+    // A view that subscribes between the send and the delivery of an event does not get it;
+    // it gets the events sent after it subscribed.
+    QObject early, late;
+    QStringList gotEarly, gotLate;
+    MEvent::instance().listen(&early, [&](const MyBusEvent &e) { gotEarly << describe(e); });
+    MEvent::instance().eventBusSend(MEventType::update_right, QStringLiteral("one"));
+    MEvent::instance().listen(&late, [&](const MyBusEvent &e) { gotLate << describe(e); });
+    MEvent::instance().eventBusSend(MEventType::update_right, QStringLiteral("two"));
+    const QString prefix = QString::number(int(MEventType::update_right)) + ":";
+    QTRY_COMPARE(gotEarly, (QStringList{prefix + "one", prefix + "two"}));
+    QCOMPARE(gotLate, QStringList{prefix + "two"});
+
+    // Also when the view subscribes while the bus delivers: it misses the event being
+    // delivered and the ones already queued.
+    QObject inner;
+    QStringList gotInner;
+    QObject trigger;
+    bool subscribed = false;
+    MEvent::instance().listen(&trigger, [&](const MyBusEvent &e) {
+        if (subscribed || e.data.toString() != QLatin1String("three"))
+            return;
+        subscribed = true;
+        MEvent::instance().listen(&inner, [&](const MyBusEvent &e2) { gotInner << describe(e2); });
+    });
+    MEvent::instance().eventBusSend(MEventType::update_right, QStringLiteral("three"));
+    MEvent::instance().eventBusSend(MEventType::update_right, QStringLiteral("four"));
+    QTRY_VERIFY(gotEarly.size() == 4);
+    QVERIFY(gotInner.isEmpty());
+    MEvent::instance().eventBusSend(MEventType::update_right, QStringLiteral("five"));
+    QTRY_COMPARE(gotInner, QStringList{prefix + "five"});
 }
 
 QTEST_GUILESS_MAIN(TstMEvent)

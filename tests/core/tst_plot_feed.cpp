@@ -21,8 +21,8 @@ namespace {
 // A script rule's host that also keeps the plot values handed to it.
 class PlotHost : public FakeReplyHost {
 public:
-    QVariantList plots;
-    void didScriptPlot(const QVariant &values) override { plots.append(values); }
+    QList<QByteArray> plots;
+    void didScriptPlot(const QByteArray &json) override { plots.append(json); }
 };
 
 QVariantMap lastValues(const PlotSeriesModel &model)
@@ -112,7 +112,7 @@ void TestPlotFeed::collectsOnlyWhenOn()
 {
     PlotFeed feed;
     feed.addBytes("1,2\n");
-    feed.addScriptValues(QVariantMap{{"a", 1}});
+    feed.addScriptValues(R"({"a":1})");
     QCOMPARE(feed.model().rowCount(), 0);
     feed.setCollecting(true);
     feed.addBytes("5,");
@@ -126,27 +126,37 @@ void TestPlotFeed::collectsOnlyWhenOn()
 
 void TestPlotFeed::scriptValues_data()
 {
-    QTest::addColumn<QVariant>("plot");
+    QTest::addColumn<QByteArray>("plot");
+    QTest::addColumn<QStringList>("names");
     QTest::addColumn<QVariantMap>("expected");
-    QTest::newRow("numbers") << QVariant(QVariantMap{{"t", 21.5}, {"n", 3}})
+    QTest::newRow("numbers") << QByteArray(R"({"t":21.5,"n":3})") << QStringList{"t", "n"}
                              << QVariantMap{{"t", 21.5}, {"n", 3.0}};
-    QTest::newRow("texts and lists are left out")
-        << QVariant(QVariantMap{{"t", 1}, {"s", "2"}, {"l", QVariantList{3}}, {"b", true}})
+    QTest::newRow("the script's order, not sorted")
+        << QByteArray(R"({"z":1,"a":2,"m":3})") << QStringList{"z", "a", "m"}
+        << QVariantMap{{"z", 1.0}, {"a", 2.0}, {"m", 3.0}};
+    QTest::newRow("texts, lists and flags are left out")
+        << QByteArray(R"({"t":1,"s":"2","l":[3],"b":true})") << QStringList{"t"}
         << QVariantMap{{"t", 1.0}};
-    QTest::newRow("a number alone") << QVariant(5) << QVariantMap();
-    QTest::newRow("a list") << QVariant(QVariantList{1, 2}) << QVariantMap();
-    QTest::newRow("null") << QVariant::fromValue(nullptr) << QVariantMap();
+    QTest::newRow("a number alone") << QByteArray("5") << QStringList() << QVariantMap();
+    QTest::newRow("a list") << QByteArray("[1,2]") << QStringList() << QVariantMap();
+    QTest::newRow("null") << QByteArray("null") << QStringList() << QVariantMap();
+    QTest::newRow("not JSON") << QByteArray("{") << QStringList() << QVariantMap();
 }
 
 void TestPlotFeed::scriptValues()
 {
-    QFETCH(QVariant, plot);
+    QFETCH(QByteArray, plot);
+    QFETCH(QStringList, names);
     QFETCH(QVariantMap, expected);
     PlotFeed feed;
     feed.setCollecting(true);
     feed.addScriptValues(plot);
     QCOMPARE(feed.model().rowCount(), expected.isEmpty() ? 0 : 1);
     QCOMPARE(lastValues(feed.model()), expected);
+    QStringList shownNames;
+    for (int i = 0; i < feed.model().seriesCount(); ++i)
+        shownNames.append(feed.model().series(i).name());
+    QCOMPARE(shownNames, names);
 }
 
 void TestPlotFeed::scriptPlotIsKeptInTheState()
@@ -159,8 +169,8 @@ void TestPlotFeed::scriptPlotIsKeptInTheState()
     QCOMPARE(rule->didRecved("\x05", host), QList<int>{0});
     QCOMPARE(rule->didRecved("\x07", host), QList<int>{1});
     QCOMPARE(host.plots.size(), 2);
-    QCOMPARE(host.plots.at(1), QVariant(QVariantMap{{"n", 1}, {"v", 3.5}}));
-    QCOMPARE(host.vars->value(QStringLiteral("plot")), host.plots.at(1));
+    QCOMPARE(host.plots.at(1), QByteArray(R"({"n":1,"v":3.5})"));
+    QVERIFY2(host.vars->contains(R"("plot":{"n":1,"v":3.5})"), host.vars->constData());
     // Without "plot" nothing is handed on.
     AutoReplyList list(QStringLiteral("l"),
                        {scriptRule("function parse(f, s) { return {rpl: [1], k: 2}; }")});
@@ -185,7 +195,7 @@ void TestPlotFeed::entryHandsFramesAndScriptValuesOn()
     QCOMPARE(feed.model().rowCount(), 4);
     QCOMPARE(lastValues(feed.model()), (QVariantMap{{"a", 3.0}, {"b", 2.0}, {"len", 4.0}}));
     // The entry's state holds the plot key like any other.
-    QCOMPARE(com.jsVars()->value(QStringLiteral("plot")), QVariant(QVariantMap{{"len", 4}}));
+    QCOMPARE(*com.jsVars(), QByteArray(R"({"plot":{"len":4}})"));
 }
 
 QTEST_GUILESS_MAIN(TestPlotFeed)

@@ -175,8 +175,7 @@ void TestPlotPorts::plotsScriptValuesOfBinaryFrames()
     QCOMPARE(lastValues(model), (QVariantMap{{"ch1", 5.0}, {"ch2", 16.0}}));
     QCOMPARE(model.series(0).at(0).v, 515.0);
     // The state keeps "plot" like any other key.
-    QCOMPARE(m_com->jsVars()->value(QStringLiteral("plot")),
-             QVariant(QVariantMap{{QStringLiteral("ch1"), 5}}));
+    QCOMPARE(*m_com->jsVars(), QByteArray(R"({"plot":{"ch1":5}})"));
 }
 
 void TestPlotPorts::legendHidesAndHoverReads()

@@ -188,6 +188,9 @@ private slots:
     void emptyFolder();
     void preparedFiles();
     void unreadableFiles();
+    void signalsEndItThroughItsLoop_data();
+    void signalsEndItThroughItsLoop();
+    void secondSignalEndsItAtOnce();
 
 private:
     // Where the title bar's quit button, the confirmation's "确定" and the port list are in
@@ -429,6 +432,48 @@ void TestSmoke::unreadableFiles()
                      QRegularExpression::escape(name) + QStringLiteral(" cannot be read"))),
                  qPrintable(output));
     }
+}
+
+void TestSmoke::signalsEndItThroughItsLoop_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestSmoke::signalsEndItThroughItsLoop()
+{
+    // SIGTERM and SIGINT end the program as its quit button does (recordings are written
+    // first): it exits with 128 + the signal's number rather than being killed by it.
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+    QVERIFY2(start(dir.path(), &error), qPrintable(error));
+    QCOMPARE(::kill(pid_t(m_process.processId()), signal), 0);
+    QVERIFY(m_process.waitForFinished(10000));
+    const QString output = QString::fromLocal8Bit(m_process.readAll());
+    QVERIFY2(m_process.exitStatus() == QProcess::NormalExit, qPrintable(output));
+    QCOMPARE(m_process.exitCode(), 128 + signal);
+    QVERIFY2(!output.contains(QLatin1String("[error]")), qPrintable(output));
+}
+
+void TestSmoke::secondSignalEndsItAtOnce()
+{
+    // Two signals before the event loop has taken the first (here: sent while the process is
+    // stopped, taken one after the other when it goes on): the second ends it at once, as a
+    // loop that no longer answers would need.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+    QVERIFY2(start(dir.path(), &error), qPrintable(error));
+    const auto pid = pid_t(m_process.processId());
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QCOMPARE(::kill(pid, SIGINT), 0);
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    QVERIFY(m_process.waitForFinished(10000));
+    QCOMPARE(m_process.exitStatus(), QProcess::CrashExit);
 }
 
 int main(int argc, char *argv[])

@@ -7,9 +7,9 @@
 // A port entry's part that script rules use: the state and the script-log lines written.
 class FakeReplyHost : public AutoReplyHost {
 public:
-    std::optional<QVariantMap> vars;
+    std::optional<QByteArray> vars;
     QStringList logs;
 
-    std::optional<QVariantMap> &jsVars() override { return vars; }
+    std::optional<QByteArray> &jsVars() override { return vars; }
     void doJsLogSave(const QString &text) override { logs.append(text); }
 };

@@ -310,14 +310,19 @@ void TestPnlComRecv::matchOnLastScreen()
     m_term.com->addRecved(text);
     m_term.panel->_setRecvText(m_term.com->recvText());
     QScrollBar *bar = m_term.panel->recvView()->verticalScrollBar();
-    bar->setValue(0);
-    // The match's row lies beyond the scroll extent: the last screen, which holds it, shows.
-    m_term.panel->recvController().setSearchStr(QStringLiteral("row 298"));
-    QTRY_COMPARE(bar->value(), bar->maximum());
-    const qint64 row =
-        m_term.panel->recvView()->rowOfOffset(text.indexOf(QStringLiteral("row 298")));
+    // The user scrolled up a little.
+    bar->setValue(bar->maximum() - 40);
+    const int scrolled = bar->value();
+    QVERIFY(!m_term.panel->autoScroll);
+    // The match's row lies beyond the scroll extent: the cursor goes to it, the view stays.
+    const qsizetype at = text.indexOf(QStringLiteral("row 298"));
+    const qint64 row = m_term.panel->recvView()->rowOfOffset(at);
     QVERIFY(row >= bar->maximum());
-    QVERIFY(row < bar->maximum() + m_term.panel->recvView()->visibleRows());
+    m_term.panel->recvController().setSearchStr(QStringLiteral("row 298"));
+    QTRY_COMPARE(m_term.panel->recvController().selectionBase(), at);
+    QCOMPARE(m_term.panel->recvController().selectionExtent(), at);
+    QCOMPARE(bar->value(), scrolled);
+    QVERIFY(!m_term.panel->autoScroll);
 }
 
 void TestPnlComRecv::matchWhenAllTextFits()

@@ -272,10 +272,9 @@ void PnlCom::onShowSearch(int offset)
         qCDebug(vlTrace).noquote() << "moveto:" << target * m_recvView->rowHeight();
         bar->setValue(int(target));
     } else {
-        // The match is on the last screen: show that screen.
+        // The match lies on the last screen: the view stays where the user left it.
         qCDebug(vlTrace).noquote()
             << bar->maximum() * m_recvView->rowHeight() << ":" << target * m_recvView->rowHeight();
-        bar->setValue(bar->maximum());
     }
     m_recvView->viewport()->update();
 }

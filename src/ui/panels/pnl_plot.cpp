@@ -65,7 +65,7 @@ PnlPlot::PnlPlot(std::shared_ptr<Com> com, QWidget *parent) : QWidget(parent), m
             ErrorCapture::guarded([this](const QByteArray &frame) { m_feed.addBytes(frame); }));
     connect(
         m_com.get(), &Com::scriptPlotted, this,
-        ErrorCapture::guarded([this](const QVariant &values) { m_feed.addScriptValues(values); }));
+        ErrorCapture::guarded([this](const QByteArray &json) { m_feed.addScriptValues(json); }));
     hide();
     rebuild();
 }

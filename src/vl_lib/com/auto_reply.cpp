@@ -5,12 +5,12 @@
 #include "vl_lib/eutil.h"
 #include "vl_lib/json_field.h"
 #include "vl_lib/mlog.h"
+#include "vl_lib/outside_file.h"
 #include "vl_lib/vl_error.h"
 
-#include <QFile>
-#include <QVariantMap>
-
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -34,17 +34,67 @@ bool sameBytes(const char *bytes, const QList<int> &values)
     });
 }
 
-QList<int> replyValues(const QVariantList &list)
+using Json = JsEngine::Json;
+
+// What one frame's script result may hand back: reply bytes, log text (UTF-8 bytes) and the
+// state as compact JSON.
+constexpr std::size_t kMaxReply = 1024 * 1024;
+constexpr std::size_t kMaxLogText = 1024 * 1024;
+constexpr qsizetype kMaxState = 1024 * 1024;
+
+// A reply value: an int as it is, any other integral number as its low 8 bits (all the port
+// sends of it); absent for anything else.
+std::optional<int> replyValue(const Json &value)
+{
+    if (value.is_number_unsigned())
+        return int(value.get<std::uint64_t>() & 0xff);
+    if (value.is_number_integer()) {
+        const std::int64_t number = value.get<std::int64_t>();
+        if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+            return int(number);
+        return int(std::uint64_t(number) & 0xff);
+    }
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (!std::isfinite(number) || std::trunc(number) != number)
+            return std::nullopt;
+        const double low = std::fmod(number, 256.0); // exact
+        return int(low < 0 ? low + 256.0 : low);
+    }
+    return std::nullopt;
+}
+
+QList<int> replyValues(const Json &list)
 {
     QList<int> reply;
-    reply.reserve(list.size());
-    for (const QVariant &value : list) {
-        if (value.typeId() != QMetaType::Int)
+    reply.reserve(qsizetype(list.size()));
+    for (const Json &value : list.get_ref<const Json::array_t &>()) {
+        const std::optional<int> byte = replyValue(value);
+        if (!byte)
             throw VlError(QStringLiteral("the script's reply holds %1, which is not an integer")
                               .arg(JsEngine::textForm(value)));
-        reply.append(value.toInt());
+        reply.append(*byte);
     }
     return reply;
+}
+
+// A console trace of a value, cut short when it is long.
+QString traceForm(const Json &value)
+{
+    if (value.is_structured() && value.size() > 64)
+        return QStringLiteral("(%1 of %2)").arg(QLatin1String(value.type_name())).arg(value.size());
+    QString text = JsEngine::textForm(value);
+    if (text.size() > 1000)
+        text = text.left(1000) + QStringLiteral("...");
+    return text;
+}
+
+// A script run that went beyond a limit: one "MDATA" line, and the rule gives no reply.
+std::optional<QList<int>> stopped(const QString &script, const QString &why)
+{
+    qCDebug(vlTrace).noquote() << "tmpStr:" << why;
+    MLog::e(QStringLiteral("MDATA"), QStringLiteral("auto-reply script %1: %2").arg(script, why));
+    return std::nullopt;
 }
 
 } // namespace
@@ -93,6 +143,7 @@ void AutoReply::setSendScriptFile(const std::optional<QString> &path)
 {
     m_sendScriptFile = path;
     m_scriptText.reset();
+    m_scriptUnreadable = false;
 }
 
 void AutoReply::deriveMatchBytes()
@@ -163,6 +214,7 @@ void AutoReply::copy(const AutoReply &source)
     assign(source.fields());
     m_recvMatchBytes = source.m_recvMatchBytes;
     m_scriptText.reset();
+    m_scriptUnreadable = false;
 }
 
 QList<int> AutoReply::didRecved(const QByteArray &frame, AutoReplyHost &host)
@@ -219,11 +271,28 @@ bool AutoReply::readScript()
 {
     if (m_scriptText)
         return true;
-    QFile file(*m_sendScriptFile);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    QString reason;
+    switch (OutsideFile::readAll(*m_sendScriptFile, &text, &reason)) {
+    case OutsideFile::Read::Ok:
+        m_scriptText = std::move(text);
+        m_scriptUnreadable = false;
+        return true;
+    case OutsideFile::Read::Missing:
+        qCDebug(vlTrace).noquote() << "tmpStr:"
+                                   << "script file not found:" << *m_sendScriptFile;
         return false;
-    m_scriptText = file.readAll();
-    return true;
+    case OutsideFile::Read::Failed:
+        break;
+    }
+    // There but unreadable: the reason in the trace of every frame, logged once for a run of
+    // such frames.
+    const QString message =
+        QStringLiteral("script file %1 cannot be read: %2").arg(*m_sendScriptFile, reason);
+    qCDebug(vlTrace).noquote() << "tmpStr:" << message;
+    if (!std::exchange(m_scriptUnreadable, true))
+        MLog::e(QStringLiteral("MDATA"), QStringLiteral("auto-reply ") + message);
+    return false;
 }
 
 std::optional<QList<int>> AutoReply::getActSendJsScript(const QByteArray &frame,
@@ -235,60 +304,77 @@ std::optional<QList<int>> AutoReply::getActSendJsScript(const QByteArray &frame,
         m_jsRuntime = std::make_unique<JsEngine>();
 
     // The entry's state goes to this run; the run's returned object fills a new one.
-    const std::optional<QVariantMap> previous = std::exchange(host.jsVars(), QVariantMap());
-    if (!readScript()) {
-        qCDebug(vlTrace).noquote() << "tmpStr:"
-                                   << "script file not found:" << *m_sendScriptFile;
+    const std::optional<QByteArray> previous =
+        std::exchange(host.jsVars(), QByteArrayLiteral("{}"));
+    if (!readScript())
         return std::nullopt;
-    }
-    const QVariant state = previous ? QVariant(*previous) : JsEngine::null();
-    const JsEngine::Result result =
-        m_jsRuntime->run(*m_scriptText, *m_sendScriptFile, frame, state);
+    JsEngine::Result result =
+        m_jsRuntime->run(*m_scriptText, *m_sendScriptFile, frame, previous.value_or(QByteArray()));
     if (result.status != JsEngine::Status::Ok) {
-        qCDebug(vlTrace).noquote() << "tmpStr:" << result.error;
         if (result.status != JsEngine::Status::Error)
-            MLog::e(
-                QStringLiteral("MDATA"),
-                QStringLiteral("auto-reply script %1: %2").arg(*m_sendScriptFile, result.error));
+            return stopped(*m_sendScriptFile, result.error);
+        qCDebug(vlTrace).noquote() << "tmpStr:" << result.error;
         return std::nullopt;
     }
-    qCDebug(vlTrace).noquote() << "tmpStr:" << JsEngine::textForm(result.value);
-    return takeScriptResult(result.value, host);
+    qCDebug(vlTrace).noquote() << "tmpStr:" << traceForm(result.value);
+    return takeScriptResult(std::move(result.value), host);
 }
 
-std::optional<QList<int>> AutoReply::takeScriptResult(const QVariant &value, AutoReplyHost &host)
+std::optional<QList<int>> AutoReply::takeScriptResult(Json value, AutoReplyHost &host)
 {
-    if (value.typeId() == QMetaType::QVariantList) {
-        const QVariantList list = value.toList();
-        if (list.isEmpty())
+    if (value.is_array()) {
+        if (value.empty())
             return std::nullopt;
-        qCDebug(vlTrace).noquote() << list.first().typeName();
-        qCDebug(vlTrace).noquote() << JsEngine::textForm(list.first());
-        return replyValues(list);
+        qCDebug(vlTrace).noquote() << value.front().type_name();
+        qCDebug(vlTrace).noquote() << traceForm(value.front());
+        if (value.size() > kMaxReply)
+            return stopped(
+                *m_sendScriptFile,
+                QStringLiteral("the reply is longer than 1 MiB (%1 bytes)").arg(value.size()));
+        return replyValues(value);
     }
-    if (value.typeId() != QMetaType::QVariantMap)
+    if (!value.is_object())
         return std::nullopt;
 
-    QVariantMap map = value.toMap();
     // Check the whole shape before anything is logged or kept.
-    const auto log = map.constFind(QStringLiteral("log"));
-    if (log != map.cend() && log->typeId() != QMetaType::QString)
+    const auto log = value.find("log");
+    const bool hasLog = log != value.end();
+    if (hasLog && !log->is_string())
         throw VlError(QStringLiteral("the script's \"log\" is not a text"));
-    const auto rpl = map.constFind(QStringLiteral("rpl"));
-    if (rpl != map.cend() && rpl->typeId() != QMetaType::QVariantList)
+    const auto rpl = value.find("rpl");
+    const bool hasRpl = rpl != value.end();
+    if (hasRpl && !rpl->is_array())
         throw VlError(QStringLiteral("the script's \"rpl\" is not an array"));
-    const QList<int> reply = rpl != map.cend() ? replyValues(rpl->toList()) : QList<int>();
+    if (hasRpl && rpl->size() > kMaxReply)
+        return stopped(
+            *m_sendScriptFile,
+            QStringLiteral("the reply is longer than 1 MiB (%1 bytes)").arg(rpl->size()));
+    if (hasLog && log->get_ref<const std::string &>().size() > kMaxLogText)
+        return stopped(*m_sendScriptFile,
+                       QStringLiteral("the \"log\" text is longer than 1 MiB (%1 bytes of UTF-8)")
+                           .arg(log->get_ref<const std::string &>().size()));
+    const QList<int> reply = hasRpl ? replyValues(*rpl) : QList<int>();
+    const std::optional<QString> text =
+        hasLog ? std::optional(QString::fromStdString(log->get<std::string>())) : std::nullopt;
 
-    if (log != map.cend()) {
-        const QString text = log->toString();
-        qCDebug(vlTrace).noquote() << "js ret: log=" + text;
-        host.doJsLogSave(text);
+    // The state: every other property, in the order the script gave them.
+    value.erase("log");
+    value.erase("rpl");
+    QByteArray state =
+        QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    if (state.size() > kMaxState)
+        return stopped(
+            *m_sendScriptFile,
+            QStringLiteral("the state is larger than 1 MiB as JSON (%1 bytes)").arg(state.size()));
+
+    if (text) {
+        qCDebug(vlTrace).noquote() << "js ret: log=" + *text;
+        host.doJsLogSave(*text);
     }
-    if (const auto plot = map.constFind(QStringLiteral("plot")); plot != map.cend())
-        host.didScriptPlot(*plot);
-    map.remove(QStringLiteral("log"));
-    map.remove(QStringLiteral("rpl"));
-    host.jsVars() = std::move(map);
+    if (const auto plot = value.find("plot"); plot != value.end())
+        host.didScriptPlot(
+            QByteArray::fromStdString(plot->dump(-1, ' ', false, Json::error_handler_t::replace)));
+    host.jsVars() = std::move(state);
     if (reply.isEmpty())
         return std::nullopt;
     return reply;

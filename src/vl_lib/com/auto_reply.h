@@ -96,9 +96,12 @@ public:
     QList<int> getActSendNotScript(const QByteArray &frame) const;
     // The reply of a script rule, absent when it gives none. JavaScript failures (syntax
     // error, exception, no parse, time or memory limit, missing file) give no reply and a
-    // console trace; a stopped run is also logged with "MDATA". A "log" that is not a
-    // text, an "rpl" that is not an array or reply values that are not integers throw
-    // VlError, failing the whole frame.
+    // console trace; a stopped run (time, memory, a result beyond 1 MiB of reply, log text
+    // or state as JSON) and a script file that is there but cannot be read (once for a
+    // run of such frames) are also logged with "MDATA". A "log" that is not a text, an
+    // "rpl" that is not an array or reply values that are not integral numbers throw
+    // VlError, failing the whole frame. Integral numbers outside int reply with their low
+    // 8 bits.
     std::optional<QList<int>> getActSendJsScript(const QByteArray &frame, AutoReplyHost &host);
 
     // The rule's script runtime, created at its first script run; null before.
@@ -108,7 +111,7 @@ private:
     void assign(const Fields &fields);
     void deriveMatchBytes();
     bool readScript();
-    std::optional<QList<int>> takeScriptResult(const QVariant &value, AutoReplyHost &host);
+    std::optional<QList<int>> takeScriptResult(nlohmann::ordered_json value, AutoReplyHost &host);
 
     std::optional<QString> m_recvMatch;
     bool m_recvMatchHex = false;
@@ -116,5 +119,7 @@ private:
     std::optional<QList<int>> m_recvMatchBytes;
     // The script file's UTF-8 text, read at the first run that finds the file.
     std::optional<QByteArray> m_scriptText;
+    // The script file was there but could not be read at the last try (logged once).
+    bool m_scriptUnreadable = false;
     std::unique_ptr<JsEngine> m_jsRuntime;
 };

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
-#include <QVariant>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -12,10 +11,12 @@ class AutoReplyHost {
 public:
     virtual ~AutoReplyHost() = default;
 
-    // Absent until the first script run on this entry.
-    virtual std::optional<QVariantMap> &jsVars() = 0;
+    // The script state as the compact JSON text of an object, its keys in the order the
+    // script gave them; absent until the first script run on this entry.
+    virtual std::optional<QByteArray> &jsVars() = 0;
     // Appends one line to the entry's script log.
     virtual void doJsLogSave(const QString &text) = 0;
-    // The "plot" member of a script's result, for the entry's plot; ignored by default.
-    virtual void didScriptPlot(const QVariant &values) { Q_UNUSED(values); }
+    // The "plot" member of a script's result as compact JSON, its keys in the order the
+    // script gave them; ignored by default.
+    virtual void didScriptPlot(const QByteArray &json) { Q_UNUSED(json); }
 };

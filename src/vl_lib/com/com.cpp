@@ -6,11 +6,14 @@
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/m_event.h"
+#include "vl_lib/mlog.h"
+#include "vl_lib/outside_file.h"
 #include "vl_lib/vl_error.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <nlohmann/json.hpp>
 
@@ -368,9 +371,13 @@ void Com::doJsLogSave(const QString &text)
             return;
         const QString line = u'[' + EUtil::dateTimeToStringDay() + u' ' +
                              EUtil::dateTimeToStringTimeMs() + u']' + text + u'\n';
-        QFile file(*jsLogPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line.toUtf8()) < 0)
+        // Written through at once, so nothing waits in memory at quit; only into a regular
+        // file, opened without blocking.
+        QFile file;
+        QString reason;
+        if (!OutsideFile::openForAppend(file, *jsLogPath, false, &reason) ||
+            file.write(line.toUtf8()) < 0 || !file.flush())
             throw VlError(QStringLiteral("cannot write script log %1: %2")
-                              .arg(*jsLogPath, file.errorString()));
+                              .arg(*jsLogPath, reason.isEmpty() ? file.errorString() : reason));
     });
 }

@@ -105,9 +105,9 @@ public:
     bool isRepeating() const { return m_repeatTimer != nullptr; }
 
     // Script support for auto-reply rules.
-    std::optional<QVariantMap> &jsVars() override { return m_jsVars; }
+    std::optional<QByteArray> &jsVars() override { return m_jsVars; }
     void doJsLogSave(const QString &text) override;
-    void didScriptPlot(const QVariant &values) override { emit scriptPlotted(values); }
+    void didScriptPlot(const QByteArray &json) override { emit scriptPlotted(json); }
 
     std::optional<QString> recvFilePath;
     std::shared_ptr<AutoReplyList> autoReplyList;
@@ -120,7 +120,7 @@ signals:
     // Each received frame, for viewers that read what it holds (the plot).
     void frameReceived(const QByteArray &frame);
     // The "plot" values of a script rule's result.
-    void scriptPlotted(const QVariant &values);
+    void scriptPlotted(const QByteArray &json);
 
 private:
     void useDriverFor(const QString &com);
@@ -132,7 +132,7 @@ private:
 
     ComServices m_services;
     std::unique_ptr<ComDriver> m_driver;
-    std::optional<QVariantMap> m_jsVars;
+    std::optional<QByteArray> m_jsVars;
     QString m_recvText;
     RecvFile m_recvFile;
     QTimer *m_repeatTimer = nullptr;

@@ -3,26 +3,24 @@
 #include "vl_lib/vl_error.h"
 
 #include <QScopeGuard>
-#include <QStringList>
-#include <QVariantList>
-#include <QVariantMap>
 
 #include <quickjs.h>
 
 #include <malloc.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <limits>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+using Json = JsEngine::Json;
+
 // Deeper values are refused rather than followed (an object that holds itself would
-// otherwise never end); longer arrays and objects likewise.
+// otherwise never end).
 constexpr int kMaxDepth = 64;
-constexpr uint32_t kMaxElements = 1u << 20;
 
 QString fromJsString(JSContext *ctx, JSValueConst value)
 {
@@ -35,12 +33,6 @@ QString fromJsString(JSContext *ctx, JSValueConst value)
     return result;
 }
 
-JSValue toJsString(JSContext *ctx, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return JS_NewStringLen(ctx, utf8.constData(), size_t(utf8.size()));
-}
-
 // Bytes the allocator adds to each block, as QuickJS's own allocator counts them.
 constexpr std::size_t kBlockOverhead = 8;
 // The engine refuses an allocation that would take it this far beyond the memory limit;
@@ -51,12 +43,23 @@ constexpr std::size_t kHardHeadroom = 64 * 1024 * 1024;
 // allocations fails while it adds the stack trace, and then crashes on it.
 constexpr std::size_t kUnwindReserve = 16 * 1024 * 1024;
 
-QVariant numberVariant(double number)
+// Integral numbers within 64 bits as integers, all others as floating point.
+Json numberJson(double number)
 {
-    if (std::trunc(number) == number && number >= std::numeric_limits<int>::min() &&
-        number <= std::numeric_limits<int>::max())
-        return int(number);
-    return number;
+    if (std::trunc(number) == number && number >= -9223372036854775808.0 &&
+        number < 9223372036854775808.0)
+        return Json(std::int64_t(number));
+    return Json(number);
+}
+
+// The length of a number's decimal text, as the budget counts it.
+std::size_t digitsOf(std::int64_t number)
+{
+    std::size_t digits = number < 0 ? 2 : 1;
+    for (std::uint64_t rest = number < 0 ? 0 - std::uint64_t(number) : std::uint64_t(number);
+         rest >= 10; rest /= 10)
+        ++digits;
+    return digits;
 }
 
 } // namespace
@@ -81,6 +84,13 @@ struct JsEngine::Impl {
     bool compiledRan = false;
     // Set by a conversion that refused a value without a JavaScript exception.
     QString conversionError;
+    // The class of Proxy objects, whose traps reading the result must not run.
+    JSClassID proxyClass = 0;
+    // What reading the result may still take, in bytes of its JSON text; values read.
+    std::size_t budget = 0;
+    std::size_t paced = 0;
+    // The result was larger than kResultLimit.
+    bool tooLarge = false;
 
     static int interruptHandler(JSRuntime *, void *opaque);
     static void *allocate(JSMallocState *s, std::size_t size);
@@ -97,11 +107,15 @@ struct JsEngine::Impl {
     QString describe(JSValueConst error);
     void drainJobs();
 
-    JSValue toJs(const QVariant &value, int depth);
+    void findProxyClass();
     JSValue frameArray(const QByteArray &frame);
-    bool toVariant(JSValueConst value, int depth, QVariant &out);
-    bool arrayToVariant(JSValueConst array, int depth, QVariant &out);
-    bool objectToVariant(JSValueConst object, int depth, QVariant &out);
+    JSValue stateValue(const QByteArray &state);
+    bool spend(std::size_t bytes);
+    bool pace();
+    bool toJson(JSValueConst value, int depth, Json &out);
+    bool stringToJson(JSValueConst text, Json &out);
+    bool arrayToJson(JSValueConst array, int depth, Json &out);
+    bool objectToJson(JSValueConst object, int depth, Json &out);
 };
 
 int JsEngine::Impl::interruptHandler(JSRuntime *, void *opaque)
@@ -196,6 +210,21 @@ JsEngine::JsEngine() : d(std::make_unique<Impl>())
         JS_FreeRuntime(d->rt);
         throw VlError(QStringLiteral("cannot create a JavaScript context"));
     }
+    d->findProxyClass();
+}
+
+void JsEngine::Impl::findProxyClass()
+{
+    // The engine does not export it: the class whose opaque pointer a proxy answers to.
+    static constexpr char probe[] = "new Proxy({}, {})";
+    JSValue proxy = JS_Eval(ctx, probe, sizeof(probe) - 1, "<probe>", JS_EVAL_TYPE_GLOBAL);
+    for (JSClassID id = 1; id < 256 && !proxyClass && JS_IsObject(proxy); ++id) {
+        if (JS_GetOpaque(proxy, id))
+            proxyClass = id;
+    }
+    if (JS_IsException(proxy))
+        JS_FreeValue(ctx, JS_GetException(ctx));
+    JS_FreeValue(ctx, proxy);
 }
 
 JsEngine::~JsEngine()
@@ -206,7 +235,7 @@ JsEngine::~JsEngine()
 }
 
 JsEngine::Result JsEngine::run(const QByteArray &script, const QString &fileName,
-                               const QByteArray &frame, const QVariant &state)
+                               const QByteArray &frame, const QByteArray &state)
 {
     // The stack limit counts from the stack depth of this call.
     JS_UpdateStackTop(d->rt);
@@ -214,6 +243,7 @@ JsEngine::Result JsEngine::run(const QByteArray &script, const QString &fileName
     d->overMemory = false;
     JS_SetMemoryLimit(d->rt, kMemoryLimit + kHardHeadroom);
     d->conversionError.clear();
+    d->tooLarge = false;
     d->deadline = Clock::now() + d->timeLimit;
     d->running = true;
     const auto stop = qScopeGuard([this] { d->running = false; });
@@ -232,7 +262,7 @@ JsEngine::Result JsEngine::run(const QByteArray &script, const QString &fileName
         return {Status::Error, {}, QStringLiteral("the script defines no function parse")};
     }
 
-    JSValue args[2] = {d->frameArray(frame), d->toJs(state, 0)};
+    JSValue args[2] = {d->frameArray(frame), d->stateValue(state)};
     JSValue ret = JS_EXCEPTION;
     if (!JS_IsException(args[0]) && !JS_IsException(args[1]))
         ret = JS_Call(ctx, parse, JS_UNDEFINED, 2, args);
@@ -242,8 +272,12 @@ JsEngine::Result JsEngine::run(const QByteArray &script, const QString &fileName
     if (JS_IsException(ret))
         return d->failure();
 
+    // Read within the run's limits: the time limit goes on, and so does the interrupt
+    // handler for getters the value may run.
     Result result{Status::Ok, {}, {}};
-    const bool converted = d->toVariant(ret, 0, result.value);
+    d->budget = kResultLimit;
+    d->paced = 0;
+    const bool converted = d->toJson(ret, 0, result.value);
     JS_FreeValue(ctx, ret);
     if (!converted)
         return d->failure();
@@ -312,17 +346,22 @@ JsEngine::Result JsEngine::Impl::failure()
 {
     Result result;
     JSValue error = JS_GetException(ctx);
+    // Reading the result can stop without a JavaScript exception.
+    const QString detail = JS_IsNull(error) ? QString() : u'\n' + describe(error);
     if (overMemory) {
         result.status = Status::OutOfMemory;
-        result.error = QStringLiteral("out of memory: the script went over %1 MiB\n%2")
+        result.error = QStringLiteral("out of memory: the script went over %1 MiB%2")
                            .arg(kMemoryLimit / (1024 * 1024))
-                           .arg(describe(error));
+                           .arg(detail);
         JS_RunGC(rt);
     } else if (interrupted) {
         result.status = Status::TimedOut;
-        result.error = QStringLiteral("the script was stopped after %1 ms\n%2")
+        result.error = QStringLiteral("the script was stopped after %1 ms%2")
                            .arg(qint64(timeLimit.count()))
-                           .arg(describe(error));
+                           .arg(detail);
+    } else if (tooLarge) {
+        result.status = Status::TooLarge;
+        result.error = conversionError;
     } else if (!conversionError.isEmpty()) {
         result.error = conversionError;
     } else {
@@ -391,136 +430,142 @@ JSValue JsEngine::Impl::frameArray(const QByteArray &frame)
     return array;
 }
 
-JSValue JsEngine::Impl::toJs(const QVariant &value, int depth)
+JSValue JsEngine::Impl::stateValue(const QByteArray &state)
 {
-    if (depth > kMaxDepth) {
-        conversionError = QStringLiteral("the state is nested too deeply");
-        return JS_ThrowRangeError(ctx, "state nested too deeply");
-    }
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        return JS_UNDEFINED;
-    case QMetaType::Nullptr:
+    if (state.isEmpty())
         return JS_NULL;
-    case QMetaType::Bool:
-        return JS_NewBool(ctx, value.toBool());
-    case QMetaType::Int:
-        return JS_NewInt32(ctx, value.toInt());
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return JS_NewFloat64(ctx, value.toDouble());
-    case QMetaType::QString:
-        return toJsString(ctx, value.toString());
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        const QVariantList list = value.toList();
-        JSValue array = JS_NewArray(ctx);
-        for (qsizetype i = 0; i < list.size() && !JS_IsException(array); ++i) {
-            JSValue element = toJs(list[i], depth + 1);
-            if (JS_IsException(element) ||
-                JS_DefinePropertyValueUint32(ctx, array, uint32_t(i), element, JS_PROP_C_W_E) < 0) {
-                JS_FreeValue(ctx, array);
-                array = JS_EXCEPTION;
-            }
-        }
-        return array;
-    }
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash: {
-        const QVariantMap map = value.toMap();
-        JSValue object = JS_NewObject(ctx);
-        for (auto it = map.cbegin(); it != map.cend() && !JS_IsException(object); ++it) {
-            JSValue element = toJs(it.value(), depth + 1);
-            const QByteArray key = it.key().toUtf8();
-            const JSAtom atom = JS_NewAtomLen(ctx, key.constData(), size_t(key.size()));
-            // Defining (not assigning) keeps a key such as "__proto__" an own property.
-            if (JS_IsException(element) || atom == JS_ATOM_NULL ||
-                JS_DefinePropertyValue(ctx, object, atom, element, JS_PROP_C_W_E) < 0) {
-                if (atom == JS_ATOM_NULL)
-                    JS_FreeValue(ctx, element);
-                JS_FreeValue(ctx, object);
-                object = JS_EXCEPTION;
-            }
-            JS_FreeAtom(ctx, atom);
-        }
-        return object;
-    }
-    default:
-        return value.canConvert<QString>() ? toJsString(ctx, value.toString()) : JS_NULL;
-    }
+    // QByteArray keeps the terminating zero after its data that the parser wants.
+    return JS_ParseJSON(ctx, state.constData(), size_t(state.size()), "<state>");
 }
 
-bool JsEngine::Impl::toVariant(JSValueConst value, int depth, QVariant &out)
+bool JsEngine::Impl::spend(std::size_t bytes)
 {
+    if (bytes <= budget) {
+        budget -= bytes;
+        return true;
+    }
+    tooLarge = true;
+    conversionError = QStringLiteral("the returned value is larger than %1 MiB as JSON")
+                          .arg(kResultLimit / (1024 * 1024));
+    return false;
+}
+
+bool JsEngine::Impl::pace()
+{
+    if (interrupted || overMemory)
+        return false;
+    if ((++paced & 0x3ff) == 0 && Clock::now() >= deadline) {
+        interrupted = true;
+        return false;
+    }
+    return true;
+}
+
+bool JsEngine::Impl::toJson(JSValueConst value, int depth, Json &out)
+{
+    if (!pace())
+        return false;
     if (depth > kMaxDepth) {
         conversionError = QStringLiteral("the returned value is nested too deeply");
         return false;
     }
+    // Each value is counted with the separator that follows it.
     switch (JS_VALUE_GET_NORM_TAG(value)) {
     case JS_TAG_INT:
-        out = int(JS_VALUE_GET_INT(value));
-        return true;
+        out = std::int64_t(JS_VALUE_GET_INT(value));
+        return spend(digitsOf(JS_VALUE_GET_INT(value)) + 1);
     case JS_TAG_FLOAT64:
-        out = numberVariant(JS_VALUE_GET_FLOAT64(value));
-        return true;
+        out = numberJson(JS_VALUE_GET_FLOAT64(value));
+        return spend(out.is_number_integer() ? digitsOf(out.get<std::int64_t>()) + 1 : 25);
     case JS_TAG_BOOL:
         out = bool(JS_VALUE_GET_BOOL(value));
-        return true;
+        return spend(6);
     case JS_TAG_NULL:
-        out = null();
-        return true;
+        out = nullptr;
+        return spend(5);
     case JS_TAG_STRING:
-        out = fromJsString(ctx, value);
-        return true;
+        return stringToJson(value, out);
     case JS_TAG_OBJECT: {
         if (JS_IsFunction(ctx, value)) {
-            out = QVariant();
+            out = Json(Json::value_t::discarded);
             return true;
+        }
+        // A proxy's traps can take any time inside the engine, where no time limit reaches
+        // them (listing a million keys checks them against each other).
+        if (proxyClass && JS_GetOpaque(value, proxyClass)) {
+            conversionError = QStringLiteral("the returned value holds a Proxy, which is not read");
+            return false;
         }
         const int isArray = JS_IsArray(ctx, value);
         if (isArray < 0)
             return false;
-        return isArray ? arrayToVariant(value, depth, out) : objectToVariant(value, depth, out);
+        return isArray ? arrayToJson(value, depth, out) : objectToJson(value, depth, out);
     }
     default:
         // undefined, symbols, big numbers: nothing a reply or the state can carry.
-        out = QVariant();
+        out = Json(Json::value_t::discarded);
         return true;
     }
 }
 
-bool JsEngine::Impl::arrayToVariant(JSValueConst array, int depth, QVariant &out)
+bool JsEngine::Impl::stringToJson(JSValueConst text, Json &out)
 {
-    JSValue lengthValue = JS_GetPropertyStr(ctx, array, "length");
+    // Its length first: a text too long is refused before it is copied. Its UTF-8 form has
+    // at least one byte per UTF-16 unit.
+    JSValue lengthValue = JS_GetPropertyStr(ctx, text, "length");
     uint32_t length = 0;
     const bool read = JS_ToUint32(ctx, &length, lengthValue) == 0;
     JS_FreeValue(ctx, lengthValue);
     if (!read)
         return false;
-    if (length > kMaxElements) {
-        conversionError =
-            QStringLiteral("the returned array has more than %1 elements").arg(kMaxElements);
+    if (std::size_t(length) > budget)
+        return spend(std::size_t(length) + 3);
+    std::size_t size = 0;
+    const char *utf8 = JS_ToCStringLen(ctx, &size, text);
+    if (!utf8)
         return false;
-    }
-    QVariantList list;
+    out = std::string(utf8, size);
+    JS_FreeCString(ctx, utf8);
+    return spend(size + 3);
+}
+
+bool JsEngine::Impl::arrayToJson(JSValueConst array, int depth, Json &out)
+{
+    JSValue lengthValue = JS_GetPropertyStr(ctx, array, "length");
+    uint32_t length = 0;
+    const bool read = JS_ToUint32(ctx, &length, lengthValue) == 0;
+    JS_FreeValue(ctx, lengthValue);
+    // Each element takes two bytes at least: refused at once when they cannot fit.
+    if (!read || !spend(2) || !spend(std::size_t(length) * 2))
+        return false;
+    budget += std::size_t(length) * 2;
+    Json::array_t list;
     list.reserve(length);
     for (uint32_t i = 0; i < length; ++i) {
         JSValue element = JS_GetPropertyUint32(ctx, array, i);
-        QVariant converted;
-        const bool ok = !JS_IsException(element) && toVariant(element, depth + 1, converted);
+        // Small integers, the bytes of a reply, go the short way.
+        if (JS_VALUE_GET_TAG(element) == JS_TAG_INT) {
+            const int32_t number = JS_VALUE_GET_INT(element);
+            if (!pace() || !spend(digitsOf(number) + 1))
+                return false;
+            list.emplace_back(std::int64_t(number));
+            continue;
+        }
+        Json converted;
+        const bool ok = !JS_IsException(element) && toJson(element, depth + 1, converted);
         JS_FreeValue(ctx, element);
         if (!ok)
             return false;
-        list.append(std::move(converted));
+        // Like JSON: undefined (or a function) in an array reads as null.
+        if (converted.is_discarded())
+            converted = nullptr;
+        list.push_back(std::move(converted));
     }
-    out = std::move(list);
+    out = Json(std::move(list));
     return true;
 }
 
-bool JsEngine::Impl::objectToVariant(JSValueConst object, int depth, QVariant &out)
+bool JsEngine::Impl::objectToJson(JSValueConst object, int depth, Json &out)
 {
     JSPropertyEnum *names = nullptr;
     uint32_t count = 0;
@@ -532,71 +577,46 @@ bool JsEngine::Impl::objectToVariant(JSValueConst object, int depth, QVariant &o
             JS_FreeAtom(ctx, names[i].atom);
         js_free(ctx, names);
     });
-    if (count > kMaxElements) {
-        conversionError =
-            QStringLiteral("the returned object has more than %1 properties").arg(kMaxElements);
+    // Each property takes four bytes at least ("":0,).
+    if (!spend(2) || !spend(std::size_t(count) * 4))
         return false;
-    }
-    QVariantMap map;
+    budget += std::size_t(count) * 4;
+    Json map = Json::object();
+    // The names are distinct: appended in order, without the map's search for an equal key.
+    auto &members = map.get_ref<Json::object_t &>();
+    members.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         JSValue element = JS_GetProperty(ctx, object, names[i].atom);
-        QVariant converted;
-        const bool ok = !JS_IsException(element) && toVariant(element, depth + 1, converted);
+        Json converted;
+        const bool ok = !JS_IsException(element) && toJson(element, depth + 1, converted);
         JS_FreeValue(ctx, element);
         if (!ok)
             return false;
         // Like JSON: a property holding undefined (or a function) is no property.
-        if (!converted.isValid())
+        if (converted.is_discarded())
             continue;
-        const char *key = JS_AtomToCString(ctx, names[i].atom);
+        // Through a JavaScript text, so that a name holding a NUL stays whole.
+        JSValue keyText = JS_AtomToString(ctx, names[i].atom);
+        std::size_t size = 0;
+        const char *key = JS_IsException(keyText) ? nullptr : JS_ToCStringLen(ctx, &size, keyText);
+        JS_FreeValue(ctx, keyText);
         if (!key)
             return false;
-        map.insert(QString::fromUtf8(key), std::move(converted));
+        std::string name(key, size);
         JS_FreeCString(ctx, key);
+        if (!spend(size + 3))
+            return false;
+        members.emplace_back(std::move(name), std::move(converted));
     }
     out = std::move(map);
     return true;
 }
 
-QVariant JsEngine::null()
+QString JsEngine::textForm(const Json &value)
 {
-    return QVariant::fromValue(nullptr);
-}
-
-bool JsEngine::isNull(const QVariant &value)
-{
-    return value.typeId() == QMetaType::Nullptr;
-}
-
-QString JsEngine::textForm(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
+    if (value.is_discarded())
         return QStringLiteral("undefined");
-    case QMetaType::Nullptr:
-        return QStringLiteral("null");
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QMetaType::Int:
-        return QString::number(value.toInt());
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', 17);
-    case QMetaType::QString:
-        return u'"' + value.toString() + u'"';
-    case QMetaType::QVariantList: {
-        QStringList parts;
-        for (const QVariant &element : value.toList())
-            parts.append(textForm(element));
-        return u'[' + parts.join(QStringLiteral(", ")) + u']';
-    }
-    case QMetaType::QVariantMap: {
-        QStringList parts;
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            parts.append(it.key() + QStringLiteral(": ") + textForm(it.value()));
-        return u'{' + parts.join(QStringLiteral(", ")) + u'}';
-    }
-    default:
-        return value.toString();
-    }
+    if (value.is_number_float())
+        return QString::number(value.get<double>(), 'g', 17);
+    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }

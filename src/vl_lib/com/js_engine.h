@@ -2,7 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QVariant>
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -13,22 +14,26 @@
 // A run evaluates the script as a global script (so globals it does not set again at its
 // top level keep their values from run to run), then calls its global function
 // parse(frame, state) with real JavaScript values: the frame as an array of numbers and
-// the state converted from QVariant (texts stay texts, numbers numbers, lists arrays, maps
-// objects, a null QVariant null). The returned value comes back as QVariant.
+// the state parsed from its JSON text. The returned value comes back as JSON.
 //
 // Limits: 1 MiB of stack, a memory limit, and a time limit per run enforced by an
-// interrupt handler; a stopped run leaves the engine usable for the next one.
+// interrupt handler; reading the returned value counts against the same time limit and
+// stops once it has read kResultLimit bytes' worth. A stopped run leaves the engine usable
+// for the next one.
 class JsEngine {
 public:
-    enum class Status { Ok, Error, TimedOut, OutOfMemory };
+    using Json = nlohmann::ordered_json;
+
+    enum class Status { Ok, Error, TimedOut, OutOfMemory, TooLarge };
 
     struct Result {
         Status status = Status::Error;
-        // The return value when Ok: QVariantList for arrays, QVariantMap for objects
-        // (properties holding undefined or functions are left out), QString, int (a number
-        // with an integral value that fits an int), double, bool, a null QVariant
-        // (std::nullptr_t) for null and an invalid QVariant for undefined.
-        QVariant value;
+        // The return value when Ok: arrays, objects (own enumerable string-keyed properties
+        // in their order; those holding undefined, functions or symbols left out), texts,
+        // booleans, null, and numbers (integers when integral and within 64 bits, otherwise
+        // floating point, NaN and infinities included). Undefined, a function or a symbol
+        // is a discarded value at the top and null inside an array.
+        Json value;
         // Otherwise the error's message, followed by a line break and its stack trace.
         QString error;
     };
@@ -36,21 +41,21 @@ public:
     static constexpr std::size_t kStackLimit = 1024 * 1024;
     static constexpr std::size_t kMemoryLimit = 64 * 1024 * 1024;
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{1000};
+    // About the size of the returned value's compact JSON text beyond which it is not read.
+    static constexpr std::size_t kResultLimit = 8 * 1024 * 1024;
 
     JsEngine();
     ~JsEngine();
     JsEngine(const JsEngine &) = delete;
     JsEngine &operator=(const JsEngine &) = delete;
 
-    // script is UTF-8 text; fileName only names it in stack traces.
+    // script is UTF-8 text; fileName only names it in stack traces. state is JSON text, or
+    // empty for null.
     Result run(const QByteArray &script, const QString &fileName, const QByteArray &frame,
-               const QVariant &state);
+               const QByteArray &state);
 
-    // The JavaScript null as QVariant.
-    static QVariant null();
-    static bool isNull(const QVariant &value);
-    // A readable form of a converted value, for console traces.
-    static QString textForm(const QVariant &value);
+    // A readable form of a returned value, for console traces.
+    static QString textForm(const Json &value);
 
 private:
     struct Impl;

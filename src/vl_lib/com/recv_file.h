@@ -8,7 +8,13 @@
 
 // The receive file of a port entry: display text appended in UTF-8, collected in memory and
 // written at least every kFlushMs (or once kFlushBytes are waiting), through a file kept open
-// between writes. close() and destruction write what is still waiting.
+// between writes. close(), destruction and the application's quit write what is still
+// waiting.
+//
+// The file is only ever a regular file, opened without blocking: a FIFO or a device at the
+// path is refused. When the file at the path is deleted or replaced while it is open (the
+// path no longer leads to the open file), the next write creates the file at the path again
+// and appends there.
 class RecvFile : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +34,9 @@ public:
     void close();
 
 private:
+    bool openAtPath(QString *reason);
+    bool pathLeadsToOpenFile() const;
+
     QFile m_file;
     QString m_path;
     QByteArray m_pending;

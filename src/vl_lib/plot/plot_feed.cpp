@@ -3,29 +3,11 @@
 #include "vl_lib/plot/plot_line_parser.h"
 
 #include <QDateTime>
-#include <QVariantMap>
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
+#include <nlohmann/json.hpp>
 
 PlotFeed::PlotFeed(qsizetype capacity, QObject *parent) : QObject(parent), m_model(capacity)
 {
@@ -66,15 +48,17 @@ void PlotFeed::addBytes(QByteArrayView bytes)
         emit changed();
 }
 
-void PlotFeed::addScriptValues(const QVariant &plot)
+void PlotFeed::addScriptValues(const QByteArray &json)
 {
-    if (!m_collecting || plot.typeId() != QMetaType::QVariantMap)
+    if (!m_collecting)
         return;
-    const QVariantMap map = plot.toMap();
+    const auto plot = nlohmann::ordered_json::parse(json.cbegin(), json.cend(), nullptr, false);
+    if (!plot.is_object())
+        return;
     QList<PlotValue> values;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (isNumber(*it) && std::isfinite(it->toDouble()))
-            values.append(PlotValue{it.key(), it->toDouble()});
+    for (const auto &[name, value] : plot.items()) {
+        if (value.is_number() && std::isfinite(value.get<double>()))
+            values.append(PlotValue{QString::fromStdString(name), value.get<double>()});
     }
     if (m_model.addRow(values, now()))
         emit changed();

@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QVariant>
 
 #include <functional>
 
@@ -26,9 +25,10 @@ public:
 
     // Received bytes, in the order they came.
     void addBytes(QByteArrayView bytes);
-    // A script result's "plot" value: an object of names and numbers is one row; members
-    // that are not numbers, and values of any other shape, are ignored.
-    void addScriptValues(const QVariant &plot);
+    // A script result's "plot" value as JSON text: an object of names and numbers is one
+    // row, its series in the order the script gave them; members that are not numbers, and
+    // values of any other shape, are ignored.
+    void addScriptValues(const QByteArray &json);
     void clear();
 
     // Seconds since the epoch, read for every row (never going back); tests set their own.
