@@ -9,3 +9,28 @@ ComDriver::ComDriver()
 }
 
 ComDriver::~ComDriver() = default;
+
+bool ComDriver::setDtr(bool)
+{
+    return false;
+}
+
+bool ComDriver::setRts(bool)
+{
+    return false;
+}
+
+bool ComDriver::sendBreak(int)
+{
+    return false;
+}
+
+std::optional<ComDriver::ModemInputs> ComDriver::modemInputs()
+{
+    return std::nullopt;
+}
+
+std::optional<ComDriver::LineErrorCounts> ComDriver::lineErrors()
+{
+    return std::nullopt;
+}

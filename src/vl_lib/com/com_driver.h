@@ -24,6 +24,23 @@ public:
         std::optional<VlError> error;
     };
     using WriteDone = std::function<void(const WriteResult &)>;
+    // The modem input lines of an open port.
+    struct ModemInputs {
+        bool cts = false;
+        bool dsr = false;
+        bool dcd = false;
+        bool ri = false;
+        bool operator==(const ModemInputs &) const = default;
+    };
+    // Counts of line errors since the port was opened.
+    struct LineErrorCounts {
+        quint64 frame = 0;
+        quint64 parity = 0;
+        quint64 overrun = 0;
+        quint64 bufferOverrun = 0;
+        quint64 brk = 0;
+        bool operator==(const LineErrorCounts &) const = default;
+    };
 
     ComDriver();
     virtual ~ComDriver();
@@ -52,6 +69,19 @@ public:
     // write failed (with the error, nothing counted), or at once with 0 when no port is
     // open. Completions run in the order of the calls.
     virtual void doSend(const QByteArray &bytes, WriteDone done) = 0;
+    // Line control on the open port, for the kinds of link that have it. Each gives false
+    // (or nothing) when no port is held or the link cannot do it.
+    // DTR and RTS set at once.
+    virtual bool setDtr(bool on);
+    virtual bool setRts(bool on);
+    // Holds a break for ms milliseconds without holding the caller.
+    virtual bool sendBreak(int ms);
+    // The modem inputs as they are now. Throws VlError when reading them fails (the port is
+    // gone).
+    virtual std::optional<ModemInputs> modemInputs();
+    // Line error counts since the port was opened.
+    virtual std::optional<LineErrorCounts> lineErrors();
+
     // Closes the port and stops framing. Unfinished writes complete with what was written
     // of them; bytes still in the framer are not delivered.
     virtual void doDisconnect() = 0;
