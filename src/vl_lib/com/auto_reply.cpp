@@ -90,10 +90,12 @@ QString traceForm(const Json &value)
 }
 
 // A script run that went beyond a limit: one "MDATA" line, and the rule gives no reply.
-std::optional<QList<int>> stopped(const QString &script, const QString &why)
+std::optional<QList<int>> stopped(const AutoReply &rule, AutoReplyHost &host, const QString &why)
 {
     qCDebug(vlTrace).noquote() << "tmpStr:" << why;
-    MLog::e(QStringLiteral("MDATA"), QStringLiteral("auto-reply script %1: %2").arg(script, why));
+    MLog::e(QStringLiteral("MDATA"),
+            QStringLiteral("auto-reply script %1: %2").arg(*rule.sendScriptFile(), why));
+    host.didScriptFail(rule, why);
     return std::nullopt;
 }
 
@@ -267,7 +269,7 @@ QList<int> AutoReply::getActSendNotScript(const QByteArray &frame) const
     return reply;
 }
 
-bool AutoReply::readScript()
+bool AutoReply::readScript(QString *problem)
 {
     if (m_scriptText)
         return true;
@@ -279,8 +281,8 @@ bool AutoReply::readScript()
         m_scriptUnreadable = false;
         return true;
     case OutsideFile::Read::Missing:
-        qCDebug(vlTrace).noquote() << "tmpStr:"
-                                   << "script file not found:" << *m_sendScriptFile;
+        *problem = QStringLiteral("script file not found: ") + *m_sendScriptFile;
+        qCDebug(vlTrace).noquote() << "tmpStr:" << *problem;
         return false;
     case OutsideFile::Read::Failed:
         break;
@@ -290,6 +292,7 @@ bool AutoReply::readScript()
     const QString message =
         QStringLiteral("script file %1 cannot be read: %2").arg(*m_sendScriptFile, reason);
     qCDebug(vlTrace).noquote() << "tmpStr:" << message;
+    *problem = message;
     if (!std::exchange(m_scriptUnreadable, true))
         MLog::e(QStringLiteral("MDATA"), QStringLiteral("auto-reply ") + message);
     return false;
@@ -306,14 +309,17 @@ std::optional<QList<int>> AutoReply::getActSendJsScript(const QByteArray &frame,
     // The entry's state goes to this run; the run's returned object fills a new one.
     const std::optional<QByteArray> previous =
         std::exchange(host.jsVars(), QByteArrayLiteral("{}"));
-    if (!readScript())
+    if (QString problem; !readScript(&problem)) {
+        host.didScriptFail(*this, problem);
         return std::nullopt;
+    }
     JsEngine::Result result =
         m_jsRuntime->run(*m_scriptText, *m_sendScriptFile, frame, previous.value_or(QByteArray()));
     if (result.status != JsEngine::Status::Ok) {
         if (result.status != JsEngine::Status::Error)
-            return stopped(*m_sendScriptFile, result.error);
+            return stopped(*this, host, result.error);
         qCDebug(vlTrace).noquote() << "tmpStr:" << result.error;
+        host.didScriptFail(*this, result.error);
         return std::nullopt;
     }
     qCDebug(vlTrace).noquote() << "tmpStr:" << traceForm(result.value);
@@ -329,7 +335,7 @@ std::optional<QList<int>> AutoReply::takeScriptResult(Json value, AutoReplyHost 
         qCDebug(vlTrace).noquote() << traceForm(value.front());
         if (value.size() > kMaxReply)
             return stopped(
-                *m_sendScriptFile,
+                *this, host,
                 QStringLiteral("the reply is longer than 1 MiB (%1 bytes)").arg(value.size()));
         return replyValues(value);
     }
@@ -347,10 +353,10 @@ std::optional<QList<int>> AutoReply::takeScriptResult(Json value, AutoReplyHost 
         throw VlError(QStringLiteral("the script's \"rpl\" is not an array"));
     if (hasRpl && rpl->size() > kMaxReply)
         return stopped(
-            *m_sendScriptFile,
+            *this, host,
             QStringLiteral("the reply is longer than 1 MiB (%1 bytes)").arg(rpl->size()));
     if (hasLog && log->get_ref<const std::string &>().size() > kMaxLogText)
-        return stopped(*m_sendScriptFile,
+        return stopped(*this, host,
                        QStringLiteral("the \"log\" text is longer than 1 MiB (%1 bytes of UTF-8)")
                            .arg(log->get_ref<const std::string &>().size()));
     const QList<int> reply = hasRpl ? replyValues(*rpl) : QList<int>();
@@ -364,7 +370,7 @@ std::optional<QList<int>> AutoReply::takeScriptResult(Json value, AutoReplyHost 
         QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
     if (state.size() > kMaxState)
         return stopped(
-            *m_sendScriptFile,
+            *this, host,
             QStringLiteral("the state is larger than 1 MiB as JSON (%1 bytes)").arg(state.size()));
 
     if (text) {

@@ -95,10 +95,10 @@ public:
     // The reply of a plain rule: the echoed frame, or sendStr as bytes with an optional CR.
     QList<int> getActSendNotScript(const QByteArray &frame) const;
     // The reply of a script rule, absent when it gives none. JavaScript failures (syntax
-    // error, exception, no parse, time or memory limit, missing file) give no reply and a
-    // console trace; a stopped run (time, memory, a result beyond 1 MiB of reply, log text
-    // or state as JSON) and a script file that is there but cannot be read (once for a
-    // run of such frames) are also logged with "MDATA". A "log" that is not a text, an
+    // error, exception, no parse, time or memory limit, missing file) give no reply, a
+    // console trace and the host's didScriptFail; a stopped run (time, memory, a result beyond 1
+    // MiB of reply, log text or state as JSON) and a script file that is there but cannot be read
+    // (once for a run of such frames) are also logged with "MDATA". A "log" that is not a text, an
     // "rpl" that is not an array or reply values that are not integral numbers throw
     // VlError, failing the whole frame. Integral numbers outside int reply with their low
     // 8 bits.
@@ -110,7 +110,8 @@ public:
 private:
     void assign(const Fields &fields);
     void deriveMatchBytes();
-    bool readScript();
+    // Reads the script file unless its text is kept; false with *problem when it cannot.
+    bool readScript(QString *problem);
     std::optional<QList<int>> takeScriptResult(nlohmann::ordered_json value, AutoReplyHost &host);
 
     std::optional<QString> m_recvMatch;

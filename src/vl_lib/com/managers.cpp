@@ -4,6 +4,7 @@
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/quick_cmd_manager.h"
+#include "vl_lib/error_capture.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/mlog.h"
 
@@ -27,4 +28,14 @@ Managers::~Managers()
     MConfig::freeInstance();
     MEvent::freeInstance();
     MLog::freeInstance();
+}
+
+void Managers::runStartup()
+{
+    ErrorCapture::run([] { MLog::instance().doInit(); });
+    ErrorCapture::run([] { MConfig::instance().doInit(); });
+    ErrorCapture::run([] { AutoReplyManager::instance().doLoad(); });
+    ErrorCapture::run([] { ComManager::instance().doLoad(); });
+    ErrorCapture::run([] { ComManager::instance().startTimer(); });
+    ErrorCapture::run([] { QuickCmdManager::instance().doLoad(); });
 }

@@ -14,4 +14,11 @@ public:
     ~Managers();
     Managers(const Managers &) = delete;
     Managers &operator=(const Managers &) = delete;
+
+    // The start-up steps on the managers, strictly one after the other: diagnostic log,
+    // settings (data folder), auto-reply lists, port list and its activity timer, quick
+    // commands. The auto-reply lists come before the port list: a port entry resolves its
+    // list by name while it is read. A step that fails is logged with "MDATA" and the later
+    // steps still run. The window and the headless program start the same way.
+    static void runStartup();
 };
