@@ -1,5 +1,7 @@
-// Varnaline: start-up in its fixed order, then the window.
+// Varnaline: start-up in its fixed order, then the window; with command-line options, one of
+// the modes without a window.
 
+#include "cli/command_line.h"
 #include "ui/my_app.h"
 #include "ui/vl_application.h"
 #include "vl_lib/com/managers.h"
@@ -7,6 +9,10 @@
 
 int main(int argc, char *argv[])
 {
+    // Decided before any window application exists: these modes need no display.
+    if (argc > 1)
+        return CommandLine::run(argc, argv);
+
     VlApplication app(argc, argv);
     // Made in start-up order; freed in reverse after the window is gone.
     Managers managers;

@@ -1,12 +1,8 @@
 #include "ui/vl_application.h"
 
 #include "ui/qt_translations.h"
-#include "vl_lib/com/auto_reply_manager.h"
-#include "vl_lib/com/com_manager.h"
-#include "vl_lib/com/m_config.h"
-#include "vl_lib/com/quick_cmd_manager.h"
+#include "vl_lib/com/managers.h"
 #include "vl_lib/error_capture.h"
-#include "vl_lib/mlog.h"
 #include "vl_lib/ui/m_styles.h"
 
 #include <QFont>
@@ -36,14 +32,7 @@ bool VlApplication::notify(QObject *receiver, QEvent *event)
 
 void VlApplication::runStartup()
 {
-    ErrorCapture::run([] { MLog::instance().doInit(); });
-    ErrorCapture::run([] { MConfig::instance().doInit(); });
-    // The auto-reply lists come before the port list: a port entry resolves its list by
-    // name while it is read.
-    ErrorCapture::run([] { AutoReplyManager::instance().doLoad(); });
-    ErrorCapture::run([] { ComManager::instance().doLoad(); });
-    ErrorCapture::run([] { ComManager::instance().startTimer(); });
-    ErrorCapture::run([] { QuickCmdManager::instance().doLoad(); });
+    Managers::runStartup();
     // Qt's own dialogs and menus in the interface language.
     ErrorCapture::run([] { QtTranslations::apply(QLocale::Chinese); });
 }
