@@ -77,6 +77,10 @@ for name in "${benches[@]}"; do
             run serial_rtt "$exe" rtt
             run serial_eight "$exe" eight
             ;;
+        bench_headless)
+            # The program without a display, as a child on 32 virtual ports of the bench's own.
+            run headless "$exe" build/varnaline
+            ;;
         bench_startup)
             # The eight port entries name ports that exist: /dev/ttyV0 .. /dev/ttyV7.
             run startup tests/vserial/run_on_vports.sh 8 -- "$exe" build/varnaline
@@ -104,7 +108,7 @@ v() {
         return
     fi
     local whole=0
-    case "${unit[$1]}" in bytes | frames | runs | events | MB | B/s | s) whole=1 ;; esac
+    case "${unit[$1]}" in bytes | frames | frames/s | runs | events | MB | B/s | s) whole=1 ;; esac
     awk -v x="$x" -v s="${2:-1}" -v whole=$whole 'BEGIN {
         x = x / s; a = x < 0 ? -x : x
         if (whole || a >= 100) printf "%.0f", x
@@ -139,6 +143,8 @@ table=$out/table.md
     echo "| Live plot, 8 series at 1000 lines/s into a shown tab: CPU without / with the plot | $(v plot.cpu_without) % / $(v plot.cpu_with) % of a core (plot $(v plot.cpu_plot) %; $(v plot.pictures_per_s) pictures/s, CPU per picture median $(v plot.picture_cpu_median) ms, p99 $(v plot.picture_cpu_p99) ms) |"
     echo "| Live plot: one picture alone, 8 series of 60,000 samples, 10 s / 60 s window | CPU median $(v plot.picture_10s_median) / $(v plot.picture_60s_median) ms |"
     echo "| Live plot: input latency with the plot on | median $(v plot.input_median) ms, p99 $(v plot.input_p99) ms (without: p99 $(v plot.input_p99_without) ms) |"
+    echo "| Headless simulator: 32 ports in one process, each answering a script rule to a request every 100 ms (gap 10 ms) | program CPU $(v headless.sim.cpu) % of a core; round trip median $(v headless.sim.rtt_median) ms, p99 $(v headless.sim.rtt_p99) ms, max $(v headless.sim.rtt_max) ms ($(v headless.sim.unanswered) unanswered); resident $(v headless.sim.rss 1024) MB |"
+    echo "| --replay through a script rule (CRC, state) | $(v headless.replay.fps) frames/s (start-up $(v headless.replay.startup) ms, taken out) |"
     echo "| Plain rules (20) per received frame | median $(v rule.plain.median) µs, p99 $(v rule.plain.p99) µs |"
     echo "| Script rule (CRC protocol with state) per received frame | median $(v rule.script.median) µs, p99 $(v rule.script.p99) µs ($(v rule.script.unanswered) unanswered) |"
     echo "| Port list refresh, 8 cards | in place $(v list.refresh) µs CPU, rebuilt $(v list.rebuild) µs CPU; $(v list.stream.refreshes_per_s) refreshes/s under $(v list.stream.events) events |"
