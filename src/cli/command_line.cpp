@@ -16,6 +16,8 @@
 #include <QCommandLineParser>
 #include <QLoggingCategory>
 
+#include <csignal>
+
 #ifndef VL_VERSION
 #error "VL_VERSION is the build's version, set by CMake"
 #endif
@@ -167,6 +169,9 @@ int CommandLine::listPorts()
 
 int CommandLine::headless(const QStringList &ports, bool keepGoing)
 {
+    // A reader of the output that goes away (a log pipe) must not end the simulator: its
+    // lines are then lost, the ports and files go on.
+    std::signal(SIGPIPE, SIG_IGN);
     Managers managers;
     // SIGINT and SIGTERM end the loop below; then every port is closed and every file
     // written out.

@@ -12,19 +12,6 @@
 
 namespace {
 
-// Value of a hex digit, or -1 when the character is none.
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // Reads one piece as a signed hex integer, clamped to 0..255. Returns -1 when the
 // piece is not a hex number. Any number of digits is accepted: once the value passes
 // 255 it stays clamped, so long pieces cannot overflow.
@@ -40,7 +27,7 @@ int readHexPiece(QStringView piece)
         return -1;
     int value = 0;
     for (QChar c : piece) {
-        const int digit = hexDigit(c);
+        const int digit = EUtil::hexDigit(c);
         if (digit < 0)
             return -1;
         if (value <= 255)
@@ -165,4 +152,16 @@ void EUtil::pathCreate(const QString &path)
         return;
     if (!QDir().mkpath(path))
         throw VlError(QStringLiteral("cannot create directory %1").arg(path));
+}
+
+int EUtil::hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
 }

@@ -25,6 +25,8 @@ public:
     static QString string2HexStr(const QString &text);
     // The UTF-16 code units of a text, one value each.
     static QList<int> codeUnits(const QString &text);
+    // The value of a hex digit (either case), or -1 when the character is none.
+    static int hexDigit(QChar c);
 
     // Current local time "HH:mm:ss.zzz" and date "yyyy-MM-dd".
     static QString dateTimeToStringTimeMs();

@@ -13,11 +13,11 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include <nlohmann/json.hpp>
@@ -71,15 +71,17 @@ public:
         return true;
     }
 
-    // The first line of standard output matching pattern, as soon as it is there; empty after
-    // timeoutMs or when the program ends without it.
-    QString waitForLine(const QString &pattern, int timeoutMs = 15000)
+    // The first line of standard output (or standard error) matching pattern, as soon as it
+    // is there; empty after timeoutMs or when the program ends without it.
+    QString waitForLine(const QString &pattern, int timeoutMs = 15000, bool errors = false)
     {
         const QRegularExpression expression(pattern);
         const QDeadlineTimer deadline(timeoutMs);
+        // The channel waited on.
+        m_process.setReadChannel(errors ? QProcess::StandardError : QProcess::StandardOutput);
         for (;;) {
             take();
-            for (const QString &line : m_out.split(u'\n')) {
+            for (const QString &line : (errors ? m_err : m_out).split(u'\n')) {
                 if (expression.match(line).hasMatch())
                     return line;
             }
@@ -103,6 +105,9 @@ public:
         ::kill(pid_t(m_process.processId()), SIGTERM);
         return finish();
     }
+
+    // Standard output goes to reader (started after the program) instead.
+    void pipeOutputTo(QProcess &reader) { m_process.setStandardOutputProcess(&reader); }
 
     const QString &out() const { return m_out; }
     const QString &err() const { return m_err; }
@@ -226,6 +231,7 @@ private slots:
     void portOptionNamingNoEntry();
     void unopenablePort();
     void lostPortIsReported();
+    void outputReaderGoneLeavesItRunning();
     void errorLinesGoToTheLogViewer();
     void replay_data();
     void replay();
@@ -410,6 +416,34 @@ void TestHeadless::lostPortIsReported()
     QCOMPARE(program.terminate(), 0);
     QVERIFY(!program.out().contains(QStringLiteral("已断开 /dev/ttyV0")));
     QVERIFY(program.out().contains(QStringLiteral("已断开 /dev/ttyV1")));
+}
+
+void TestHeadless::outputReaderGoneLeavesItRunning()
+{
+    VirtualPorts ports;
+    QString error;
+    QVERIFY2(ports.create(2, &error), qPrintable(error));
+    DataFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.write(Json::array({folder.entry("0000000000e0", "/dev/ttyV0", "plain"),
+                                      folder.entry("0000000000e1", "/dev/ttyV1", "plain")}),
+                         Json::array({DataFolder::plainList("plain", "", "4f 4b")})));
+    // The output goes into a pipe whose reader leaves after the first three lines.
+    Program program(folder.path(), folder.home());
+    QProcess head;
+    program.pipeOutputTo(head);
+    QVERIFY(program.start({"--headless"}));
+    head.start(QStringLiteral("head"), {"-n", "3"});
+    QVERIFY(head.waitForFinished(15000));
+    QVERIFY2(QString::fromUtf8(head.readAllStandardOutput()).contains(QStringLiteral("运行中")),
+             program.both());
+    // The loss line meets the closed pipe; the simulator goes on.
+    ports.closePeer(0);
+    QVERIFY2(!program.waitForLine(R"(^\[error\]MDATA::/dev/ttyV0: )", 15000, true).isEmpty(),
+             program.both());
+    QVERIFY(ports.writePeer(1, "?"));
+    QCOMPARE(ports.readPeer(1, 2, 5000), QByteArray("OK"));
+    QCOMPARE(program.terminate(), 0);
 }
 
 void TestHeadless::errorLinesGoToTheLogViewer()

@@ -1,20 +1,10 @@
 #include "vl_lib/com/frame_lines.h"
 
+#include "vl_lib/eutil.h"
+
 #include <QCoreApplication>
 
 namespace {
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 bool isBlank(QChar c)
 {
@@ -27,8 +17,8 @@ bool appendPiece(QStringView piece, QByteArray &bytes)
     if (piece.size() > 2 && piece.size() % 2 != 0)
         return false;
     for (qsizetype i = 0; i < piece.size(); i += 2) {
-        const int high = hexDigit(piece[i]);
-        const int low = i + 1 < piece.size() ? hexDigit(piece[i + 1]) : 0;
+        const int high = EUtil::hexDigit(piece[i]);
+        const int low = i + 1 < piece.size() ? EUtil::hexDigit(piece[i + 1]) : 0;
         if (high < 0 || low < 0)
             return false;
         // A single digit is the byte's value ("5" is 05).
