@@ -154,3 +154,29 @@ bool OutsideFile::openForAppend(QFile &file, const QString &path, bool truncate,
     fd.release();
     return true;
 }
+
+bool OutsideFile::writeAll(QFileDevice &file, const QByteArray &bytes, QString *reason)
+{
+    // Past Qt's file engine, which reports a write that stopped halfway (the disk filled up
+    // during it) as "Unknown error".
+    if (!file.flush()) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(file.handle(), data, size_t(left));
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (reason)
+                *reason = n < 0 ? systemError(errno) : QStringLiteral("nothing was written");
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}

@@ -376,8 +376,7 @@ void Com::doJsLogSave(const QString &text)
         QFile file;
         QString reason;
         if (!OutsideFile::openForAppend(file, *jsLogPath, false, &reason) ||
-            file.write(line.toUtf8()) < 0 || !file.flush())
-            throw VlError(QStringLiteral("cannot write script log %1: %2")
-                              .arg(*jsLogPath, reason.isEmpty() ? file.errorString() : reason));
+            !OutsideFile::writeAll(file, line.toUtf8(), &reason))
+            throw VlError(QStringLiteral("cannot write script log %1: %2").arg(*jsLogPath, reason));
     });
 }
