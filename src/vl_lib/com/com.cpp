@@ -301,9 +301,20 @@ void Com::doSendBytes(const QByteArray &bytes)
 
 void Com::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result)
 {
-    // A failed write is abandoned: logged, not echoed, not counted.
-    if (result.error)
-        throw *result.error;
+    // A failed or refused write is abandoned: not echoed, not counted, and logged like any
+    // error, but only the first of a run of them (a repeat timer meeting a full queue would
+    // log at every tick). It never reaches the sender: the sends after it go on.
+    if (result.error) {
+        if (!std::exchange(m_sendFailing, true)) {
+            const VlError error(QStringLiteral("%1 (%2 bytes not sent)")
+                                    .arg(result.error->message())
+                                    .arg(bytes.size() - result.written),
+                                result.error->code());
+            ErrorCapture::run([&] { throw error; });
+        }
+        return;
+    }
+    m_sendFailing = false;
     if (options.showSend)
         showText(showRecv(bytes, QStringLiteral("SEND")));
     comState.doAddSend(result.written);

@@ -26,7 +26,8 @@ class QTimer;
 //
 // Received frames become display lines appended to the receive text, announced on the bus
 // and written to the receive file; sends are written by the driver and are echoed and
-// counted when their bytes are written.
+// counted when their bytes are written. A write that fails or is refused (a full send
+// queue) is logged once for a run of such writes; the sends after it go on.
 class Com : public QObject, public AutoReplyHost {
     Q_OBJECT
 public:
@@ -136,4 +137,6 @@ private:
     QString m_recvText;
     RecvFile m_recvFile;
     QTimer *m_repeatTimer = nullptr;
+    // A run of failed or refused writes is under way (its first one was logged).
+    bool m_sendFailing = false;
 };
