@@ -26,6 +26,10 @@ public:
     static Read readAll(const QString &path, QByteArray *bytes, QString *reason,
                         qint64 maxSize = kMaxReadSize);
 
+    // Opens the regular file at path for reading in pieces, without a size limit; Missing and
+    // Failed as for readAll.
+    static Read openForRead(QFile &file, const QString &path, QString *reason);
+
     // Opens file for appending at path: a regular file there is appended to (emptied first
     // when truncate is set), a missing one is created. Anything else is refused with the
     // reason and file stays closed.

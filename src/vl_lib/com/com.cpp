@@ -58,7 +58,12 @@ QByteArray lowBytes(const QList<int> &values)
 } // namespace
 
 Com::Com(const QString &com, ComOptions opts, ComServices services)
-    : options(std::move(opts)), m_services(std::move(services))
+    : options(std::move(opts)), m_services(std::move(services)),
+      m_fileSend([this](const QByteArray &piece, std::function<void(bool)> done) {
+          sendBytes(piece, [done = std::move(done)](const ComDriver::WriteResult &result) {
+              done(!result.error);
+          });
+      })
 {
     options.com = com;
     useDriverFor(com);
@@ -183,12 +188,14 @@ bool Com::doConnect()
 
 void Com::doDisconnect()
 {
+    m_fileSend.cancel();
     m_driver->doDisconnect();
     m_recvFile.close();
 }
 
 void Com::portLost()
 {
+    m_fileSend.cancel();
     m_recvFile.close();
     MEvent::instance().eventBusSend(MEventType::update_list);
     MEvent::instance().eventBusSend(MEventType::update_right, options.id);
@@ -294,9 +301,18 @@ void Com::announce(const QString &text)
 
 void Com::doSendBytes(const QByteArray &bytes)
 {
+    sendBytes(bytes, {});
+}
+
+void Com::sendBytes(const QByteArray &bytes, ComDriver::WriteDone then)
+{
     sendActive = 6;
-    m_driver->doSend(
-        bytes, [this, bytes](const ComDriver::WriteResult &result) { sendDone(bytes, result); });
+    m_driver->doSend(bytes, [this, bytes, then = std::move(then)](
+                                const ComDriver::WriteResult &result) {
+        sendDone(bytes, result);
+        if (then)
+            then(result);
+    });
 }
 
 void Com::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result)
@@ -339,13 +355,22 @@ int Com::doSendStr()
 
 void Com::doSendFile()
 {
-    const QString &path = options.sendFileName;
-    if (!options.sendFile || !QFileInfo(path).isFile())
+    // A repeat tick while the file is still on its way adds nothing.
+    if (!options.sendFile || m_fileSend.isRunning())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw VlError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    doSendBytes(file.readAll());
+    QString reason;
+    switch (m_fileSend.start(options.sendFileName, &reason)) {
+    case OutsideFile::Read::Missing:
+        return;
+    case OutsideFile::Read::Ok:
+        m_sendFileFailing = false;
+        return;
+    case OutsideFile::Read::Failed:
+        if (!std::exchange(m_sendFileFailing, true))
+            throw VlError(
+                QStringLiteral("cannot read %1: %2").arg(options.sendFileName, reason));
+        return;
+    }
 }
 
 void Com::startRepeatTimer()

@@ -5,6 +5,7 @@
 #include "vl_lib/com/com_options.h"
 #include "vl_lib/com/com_services.h"
 #include "vl_lib/com/com_state.h"
+#include "vl_lib/com/file_send.h"
 #include "vl_lib/com/recv_file.h"
 
 #include <QByteArray>
@@ -79,6 +80,7 @@ public:
     bool isConnected() const;
     // True at once when already connected. With saving on, a fresh receive file is prepared.
     bool doConnect();
+    // Also ends a file send under way.
     void doDisconnect();
 
     // Receiving.
@@ -100,7 +102,11 @@ public:
     // The number of byte values built from text (0: nothing sent).
     int doSend(const QString &text);
     int doSendStr();
+    // Sends the file sendFileName in pieces (FileSend), echoing and counting each piece as it
+    // is written. Nothing while a file send is under way; a missing file is skipped silently;
+    // an unreadable one throws VlError (once for a run of such tries).
     void doSendFile();
+    bool isSendingFile() const { return m_fileSend.isRunning(); }
     void startRepeatTimer();
     void stopRepeatTimer();
     bool isRepeating() const { return m_repeatTimer != nullptr; }
@@ -125,6 +131,7 @@ signals:
 
 private:
     void useDriverFor(const QString &com);
+    void sendBytes(const QByteArray &bytes, ComDriver::WriteDone then);
     void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result);
     void showText(const QString &text);
     void announce(const QString &text);
@@ -136,7 +143,10 @@ private:
     std::optional<QByteArray> m_jsVars;
     QString m_recvText;
     RecvFile m_recvFile;
+    FileSend m_fileSend;
     QTimer *m_repeatTimer = nullptr;
-    // A run of failed or refused writes is under way (its first one was logged).
+    // A run of failed or refused writes, of unreadable send files is under way (its first one
+    // was logged).
     bool m_sendFailing = false;
+    bool m_sendFileFailing = false;
 };
