@@ -206,17 +206,29 @@ void Com::onFrame(const QByteArray &frame)
     if (frame.isEmpty())
         return;
     recvActive = 6;
-    didRecved(frame);
+    // The frame is counted and announced before its replies are built and queued.
+    showFrame(frame);
     comState.doAddRecv(frame.size());
     MEvent::instance().eventBusSend(MEventType::update_list);
+    answer(frame);
 }
 
 void Com::didRecved(const QByteArray &bytes)
 {
+    showFrame(bytes);
+    answer(bytes);
+}
+
+void Com::showFrame(const QByteArray &bytes)
+{
     emit frameReceived(bytes);
     showText(showRecv(bytes, QStringLiteral("RECV")));
+}
+
+void Com::answer(const QByteArray &frame)
+{
     if (options.autoReplyEnable && autoReplyList)
-        ErrorCapture::run([&] { sendReplies(bytes); });
+        ErrorCapture::run([&] { sendReplies(frame); });
 }
 
 void Com::sendReplies(const QByteArray &frame)

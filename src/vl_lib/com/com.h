@@ -83,7 +83,8 @@ public:
     // Also ends a file send under way.
     void doDisconnect();
 
-    // Receiving.
+    // Receiving. A frame is shown, recorded, counted and announced, then the auto-reply list
+    // answers it; didRecved is the same without the counting.
     void onFrame(const QByteArray &frame);
     void didRecved(const QByteArray &bytes);
     QString showRecv(const QByteArray &bytes, const QString &tag) const;
@@ -133,8 +134,10 @@ private:
     void useDriverFor(const QString &com);
     void sendBytes(const QByteArray &bytes, ComDriver::WriteDone then);
     void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result);
+    void showFrame(const QByteArray &bytes);
     void showText(const QString &text);
     void announce(const QString &text);
+    void answer(const QByteArray &frame);
     void sendReplies(const QByteArray &frame);
     void portLost();
 
