@@ -3,6 +3,7 @@
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/com_driver_factory.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/record_path.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/m_event.h"
@@ -175,15 +176,29 @@ bool Com::doConnect()
 {
     if (isConnected())
         return true;
-    const bool ok = m_driver->doConnect(options.line, options.gapTime);
-    if (ok && options.recvSave) {
-        // Every connect with saving on starts a fresh file; it is prepared before any line
-        // can be appended to it.
-        m_recvFile.close();
-        recvFilePath = MConfig::STRConvert(options.recvFileName, options.com);
-        ErrorCapture::run([&] { MConfig::doPathReady(*recvFilePath); });
+    if (!m_driver->doConnect(options.line, options.gapTime))
+        return false;
+    m_scriptLogFailing = false;
+    if (options.recvSave)
+        prepareRecvFile();
+    return true;
+}
+
+void Com::prepareRecvFile()
+{
+    // Every connect with saving on starts a fresh file; it is prepared before any line can be
+    // appended to it.
+    m_recvFile.close();
+    const QString path = MConfig::STRConvert(options.recvFileName, options.com);
+    if (const QString why = RecordPath::refusal(path); !why.isEmpty()) {
+        recvFilePath.reset();
+        MLog::e(QStringLiteral("MDATA"),
+                QStringLiteral("receive file %1 refused: %2; nothing is recorded in this connect")
+                    .arg(RecordPath::shown(path), why));
+        return;
     }
-    return ok;
+    recvFilePath = path;
+    ErrorCapture::run([&] { MConfig::doPathReady(path); });
 }
 
 void Com::doDisconnect()
@@ -411,20 +426,52 @@ void Com::stopRepeatTimer()
 
 void Com::doJsLogSave(const QString &text)
 {
-    ErrorCapture::run([&] {
-        if (!jsLogPath)
-            jsLogPath =
-                m_services.scriptLogPath ? m_services.scriptLogPath(options.com) : QString();
-        if (jsLogPath->isEmpty())
-            return;
-        const QString line = u'[' + EUtil::dateTimeToStringDay() + u' ' +
-                             EUtil::dateTimeToStringTimeMs() + u']' + text + u'\n';
-        // Written through at once, so nothing waits in memory at quit; only into a regular
-        // file, opened without blocking.
-        QFile file;
-        QString reason;
-        if (!OutsideFile::openForAppend(file, *jsLogPath, false, &reason) ||
-            !OutsideFile::writeAll(file, line.toUtf8(), &reason))
-            throw VlError(QStringLiteral("cannot write script log %1: %2").arg(*jsLogPath, reason));
-    });
+    if (!jsLogPath && !resolveScriptLog())
+        return;
+    if (jsLogPath->isEmpty())
+        return; // an entry without services writes no script log
+    const QString line = u'[' + EUtil::dateTimeToStringDay() + u' ' +
+                         EUtil::dateTimeToStringTimeMs() + u']' + text + u'\n';
+    // Written through at once, so nothing waits in memory at quit; only into a regular file,
+    // opened without blocking.
+    QFile file;
+    QString reason;
+    if (OutsideFile::openForAppend(file, *jsLogPath, false, &reason) &&
+        OutsideFile::writeAll(file, line.toUtf8(), &reason)) {
+        m_scriptLogFailing = false;
+        return;
+    }
+    scriptLogFailed(QStringLiteral("cannot write script log %1: %2").arg(*jsLogPath, reason));
+}
+
+bool Com::resolveScriptLog()
+{
+    if (!m_services.scriptLogPath) {
+        jsLogPath = QString();
+        return true;
+    }
+    // Left unresolved on failure: the next line tries again (the way may be free by then).
+    QString path;
+    try {
+        path = m_services.scriptLogPath(options.com);
+    } catch (...) {
+        scriptLogFailed(QStringLiteral("script log of %1 not written: %2")
+                            .arg(options.com, ErrorCapture::describe(std::current_exception())));
+        return false;
+    }
+    if (path.isEmpty()) {
+        scriptLogFailed(
+            QStringLiteral("script log of %1 not written: the script-log template is empty")
+                .arg(options.com));
+        return false;
+    }
+    jsLogPath = path;
+    return true;
+}
+
+void Com::scriptLogFailed(const QString &message)
+{
+    qCDebug(vlTrace).noquote() << message;
+    if (!std::exchange(m_scriptLogFailing, true))
+        MLog::e(QStringLiteral("MDATA"), message);
 }

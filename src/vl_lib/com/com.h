@@ -78,7 +78,9 @@ public:
     // Port.
     ComDriver &driver() { return *m_driver; }
     bool isConnected() const;
-    // True at once when already connected. With saving on, a fresh receive file is prepared.
+    // True at once when already connected. With saving on, a fresh receive file is prepared;
+    // a path no recording may go to (RecordPath) is logged and nothing is recorded until the
+    // next connect. Recording failures are reported anew in each connect.
     bool doConnect();
     // Also ends a file send under way.
     void doDisconnect();
@@ -114,6 +116,10 @@ public:
 
     // Script support for auto-reply rules.
     std::optional<QByteArray> &jsVars() override { return m_jsVars; }
+    // Appends a line to the script log, resolved at the first line of this entry. When the
+    // log cannot be resolved (an empty template, a path no recording may go to, a folder
+    // that cannot be made) or written, the line is dropped and one "MDATA" line says why for
+    // the run of such lines; a connect starts a new run.
     void doJsLogSave(const QString &text) override;
     void didScriptPlot(const QByteArray &json) override { emit scriptPlotted(json); }
 
@@ -132,6 +138,7 @@ signals:
 
 private:
     void useDriverFor(const QString &com);
+    void prepareRecvFile();
     void sendBytes(const QByteArray &bytes, ComDriver::WriteDone then);
     void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result);
     void showFrame(const QByteArray &bytes);
@@ -140,6 +147,8 @@ private:
     void answer(const QByteArray &frame);
     void sendReplies(const QByteArray &frame);
     void portLost();
+    bool resolveScriptLog();
+    void scriptLogFailed(const QString &message);
 
     ComServices m_services;
     std::unique_ptr<ComDriver> m_driver;
@@ -148,8 +157,9 @@ private:
     RecvFile m_recvFile;
     FileSend m_fileSend;
     QTimer *m_repeatTimer = nullptr;
-    // A run of failed or refused writes, of unreadable send files is under way (its first one
-    // was logged).
+    // A run of failed or refused writes, of failed script-log lines, of unreadable send files
+    // is under way (its first one was logged).
     bool m_sendFailing = false;
+    bool m_scriptLogFailing = false;
     bool m_sendFileFailing = false;
 };
