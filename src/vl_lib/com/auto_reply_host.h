@@ -19,4 +19,7 @@ public:
     // The "plot" member of a script's result as compact JSON, its keys in the order the
     // script gave them; ignored by default.
     virtual void didScriptPlot(const QByteArray &json) { Q_UNUSED(json); }
+    // A note for the user in the entry's terminal (a rule's script was paused, ...); ignored
+    // by default.
+    virtual void showNote(const QString &text) { Q_UNUSED(text); }
 };

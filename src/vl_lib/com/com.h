@@ -98,7 +98,7 @@ public:
     // A note for the user in the receive view: the line "*** text ***", on a line of its
     // own, appended to the receive text and announced like received data; it is neither
     // written to the receive file nor counted.
-    void showNote(const QString &text);
+    void showNote(const QString &text) override;
 
     // Sending.
     void doSendBytes(const QByteArray &bytes);
