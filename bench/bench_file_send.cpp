@@ -1,10 +1,10 @@
 // Sending a big file from the send side: a 500 MB file (100 MB with VL_BENCH_QUICK) through a
 // virtual port whose device reads as fast as it can, in a shown terminal tab; first echoed in
-// hex and recorded to the receive file, then without echo. Prints how fast the window answers
-// key presses meanwhile, the resident memory above idle at its peak, the time taken, and
-// whether the byte counter matches the file.
+// hex and recorded to the receive file, then echoed in hex without recording, then without
+// echo. Prints how fast the window answers key presses meanwhile, the resident memory above
+// idle at its peak, the time taken, and whether the byte counter matches the file.
 //
-//   bench_file_send [echo] [plain]    (both without arguments)
+//   bench_file_send [echo] [view] [plain]    (all without arguments)
 
 #include "bench_support.h"
 #include "bench_typist.h"
@@ -59,14 +59,14 @@ bool writeBigFile(const QString &path, qint64 size)
 }
 
 void sendOnce(VirtualPorts &ports, const QTemporaryDir &dir, const QString &path, qint64 total,
-              bool echo)
+              bool echo, bool record)
 {
     auto com = std::make_shared<Com>(VirtualPorts::portName(0));
     com->options.sendFile = true;
     com->options.sendFileName = path;
     com->options.recvHex = echo;
     com->options.showSend = echo;
-    com->options.recvSave = echo;
+    com->options.recvSave = record;
     com->options.recvFileName = dir.filePath(QStringLiteral("S_%S.log"));
     com->comState.shown = true;
     ComManager::instance().coms = {com};
@@ -119,7 +119,9 @@ void sendOnce(VirtualPorts &ports, const QTemporaryDir &dir, const QString &path
     const QList<double> &latency = typist.latency();
     std::printf("file send, %lld MB, %s, tab shown: %.1f s (%.1f MB/s); device got %lld bytes, "
                 "counted %lld\n",
-                static_cast<long long>(total >> 20), echo ? "hex echo recorded" : "no echo", seconds, double(total) / (1 << 20) / seconds,
+                static_cast<long long>(total >> 20),
+                record ? "hex echo recorded" : echo ? "hex echo not recorded" : "no echo", seconds,
+                double(total) / (1 << 20) / seconds,
                 static_cast<long long>(received.load()),
                 static_cast<long long>(com->comState.sendCount));
     std::printf("  resident memory: idle %.1f MB, peak %.1f MB above idle\n", idleKb / 1024.0,
@@ -127,7 +129,7 @@ void sendOnce(VirtualPorts &ports, const QTemporaryDir &dir, const QString &path
     std::printf("  input latency ms: median %.2f p99 %.2f max %.2f (%lld key presses)\n",
                 BenchTypist::percentile(latency, 0.5), BenchTypist::percentile(latency, 0.99),
                 BenchTypist::percentile(latency, 1.0), static_cast<long long>(latency.size()));
-    const std::string key = echo ? "file_send.echo" : "file_send.plain";
+    const std::string key = record ? "file_send.echo" : echo ? "file_send.view" : "file_send.plain";
     benchResult("file_send.mb", double(total >> 20), "MB");
     benchResult(key + ".seconds", seconds, "s");
     benchResult(key + ".rss_above_idle", peakMb, "MB");
@@ -135,6 +137,8 @@ void sendOnce(VirtualPorts &ports, const QTemporaryDir &dir, const QString &path
     benchResult(key + ".input_max", BenchTypist::percentile(latency, 1.0), "ms");
     benchResult(key + ".count_error", double(com->comState.sendCount - total), "bytes");
     com->doDisconnect();
+    if (com->recvFilePath)
+        QFile::remove(*com->recvFilePath); // gigabytes of hex
     ComManager::instance().coms.clear();
 }
 
@@ -169,9 +173,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QStringList parts = app.arguments().mid(1);
-    for (const char *part : {"echo", "plain"}) {
+    for (const char *part : {"echo", "view", "plain"}) {
         if (parts.isEmpty() || parts.contains(QLatin1String(part)))
-            sendOnce(ports, dir, path, total, part == std::string_view("echo"));
+            sendOnce(ports, dir, path, total, part != std::string_view("plain"),
+                     part == std::string_view("echo"));
     }
     return 0;
 }
