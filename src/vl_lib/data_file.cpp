@@ -105,13 +105,12 @@ void DataFile::writeAtomic(const QString &path, const QByteArray &bytes)
         return;
     }
     QSaveFile file(path);
-    // Unbuffered, so the write that meets a full disk fails itself; a buffered one would fail
-    // only in commit()'s flush, which QSaveFile does not count, and the short file would be
-    // renamed into place.
+    // Unbuffered and written straight to the system, so the write that meets a full disk
+    // fails itself with the system's reason; a buffered one would fail only in commit()'s
+    // flush, which QSaveFile does not count, and the short file would be renamed into place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         writeFailed(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    if (QString reason; !OutsideFile::writeAll(file, bytes, &reason)) {
         file.cancelWriting();
         writeFailed(path, reason);
     }

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 namespace {
 
@@ -150,8 +152,15 @@ void EUtil::pathCreate(const QString &path)
 {
     if (QFileInfo(path).isDir())
         return;
-    if (!QDir().mkpath(path))
-        throw VlError(QStringLiteral("cannot create directory %1").arg(path));
+    // With the system's reason ("Not a directory", "Permission denied"), which QDir keeps
+    // to itself.
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()),
+                                        error);
+    if (error || !QFileInfo(path).isDir())
+        throw VlError(QStringLiteral("cannot create directory %1: %2")
+                          .arg(path, error ? QString::fromLocal8Bit(error.message())
+                                           : QStringLiteral("it is not a directory")));
 }
 
 int EUtil::hexDigit(QChar c)

@@ -15,13 +15,28 @@ Q_LOGGING_CATEGORY(vlTraceData, "vl.trace.data", QtInfoMsg)
 MLog::MLog() = default;
 MLog::~MLog() = default;
 
-void MLog::doInit(const QString &documentsDir)
+namespace {
+
+QString profileFolder(const QString &documentsDir)
 {
     QString docs = documentsDir.isEmpty()
                        ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                        : documentsDir;
     docs.replace(u'\\', u'/');
-    const QString dir = docs + QStringLiteral("/quarrydesk");
+    return docs + QStringLiteral("/quarrydesk");
+}
+
+} // namespace
+
+QString MLog::profilePath() const
+{
+    return m_profilePath.isEmpty() ? profileFolder({}) + QStringLiteral("/mlog.prof")
+                                   : m_profilePath;
+}
+
+void MLog::doInit(const QString &documentsDir)
+{
+    const QString dir = profileFolder(documentsDir);
     try {
         EUtil::pathCreate(dir);
     } catch (const std::exception &err) {
@@ -29,6 +44,7 @@ void MLog::doInit(const QString &documentsDir)
     }
 
     const QString profile = dir + QStringLiteral("/mlog.prof");
+    m_profilePath = profile;
     QByteArray text;
     QString reason;
     if (OutsideFile::readAll(profile, &text, &reason) == OutsideFile::Read::Ok)

@@ -29,6 +29,8 @@ public:
     // Reads the profile under documentsDir (the user's Documents folder when empty) and
     // binds the socket when forwarding is on. A malformed profile never throws.
     void doInit(const QString &documentsDir = {});
+    // The profile's path: the one doInit read, or where it would read it before.
+    QString profilePath() const;
     // Applies the lines of a profile text (key=value lines).
     void applyProfile(const QString &text);
 
@@ -57,4 +59,5 @@ private:
     bool bindSocket();
 
     std::unique_ptr<QUdpSocket> m_socket;
+    QString m_profilePath;
 };

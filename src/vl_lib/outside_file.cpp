@@ -57,10 +57,47 @@ public:
     FdGuard &operator=(const FdGuard &) = delete;
     int get() const { return m_fd; }
     int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
 
 private:
     int m_fd;
 };
+
+// Opens the regular file at path for reading into fd, without blocking. The kind is checked
+// before opening (opening some devices has effects of its own) and again once open (the path
+// may have changed in between); st holds the open file's status. maxSize < 0: no limit.
+OutsideFile::Read openRegular(const QString &path, qint64 maxSize, FdGuard &fd, struct stat *st,
+                              QString *reason)
+{
+    const QByteArray native = QFile::encodeName(path);
+    auto fail = [&](const QString &why) {
+        if (reason)
+            *reason = why;
+        return OutsideFile::Read::Failed;
+    };
+    auto failed = [&] {
+        return isMissing(errno) ? OutsideFile::Read::Missing : fail(systemError(errno));
+    };
+    if (::stat(native.constData(), st) != 0)
+        return failed();
+    if (const QString refusal = kindRefusal(st->st_mode); !refusal.isEmpty())
+        return fail(refusal);
+    if (maxSize >= 0 && st->st_size > maxSize)
+        return fail(QStringLiteral("is larger than %1").arg(OutsideFile::sizeText(maxSize)));
+    fd.reset(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return failed();
+    if (::fstat(fd.get(), st) != 0)
+        return fail(systemError(errno));
+    if (const QString refusal = kindRefusal(st->st_mode); !refusal.isEmpty())
+        return fail(refusal);
+    return OutsideFile::Read::Ok;
+}
 
 } // namespace
 
@@ -74,29 +111,15 @@ QString OutsideFile::sizeText(qint64 bytes)
 OutsideFile::Read OutsideFile::readAll(const QString &path, QByteArray *bytes, QString *reason,
                                        qint64 maxSize)
 {
-    const QByteArray native = QFile::encodeName(path);
     auto fail = [&](const QString &why) {
         if (reason)
             *reason = why;
         return Read::Failed;
     };
-    // The kind is checked before opening: opening some devices has effects of its own.
+    FdGuard fd(-1);
     struct stat st {};
-    if (::stat(native.constData(), &st) != 0)
-        return isMissing(errno) ? Read::Missing : fail(systemError(errno));
-    if (const QString refusal = kindRefusal(st.st_mode); !refusal.isEmpty())
-        return fail(refusal);
-    if (st.st_size > maxSize)
-        return fail(QStringLiteral("is larger than %1").arg(sizeText(maxSize)));
-
-    // Non-blocking, and checked again once open: the path may have changed in between.
-    const FdGuard fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return isMissing(errno) ? Read::Missing : fail(systemError(errno));
-    if (::fstat(fd.get(), &st) != 0)
-        return fail(systemError(errno));
-    if (const QString refusal = kindRefusal(st.st_mode); !refusal.isEmpty())
-        return fail(refusal);
+    if (const Read opened = openRegular(path, maxSize, fd, &st, reason); opened != Read::Ok)
+        return opened;
 
     // Read up to one byte past the limit, so a file that grew since is caught too.
     QByteArray data;
@@ -121,6 +144,23 @@ OutsideFile::Read OutsideFile::readAll(const QString &path, QByteArray *bytes, Q
     data.truncate(got);
     if (bytes)
         *bytes = std::move(data);
+    return Read::Ok;
+}
+
+OutsideFile::Read OutsideFile::openForRead(QFile &file, const QString &path, QString *reason)
+{
+    FdGuard fd(-1);
+    struct stat st {};
+    if (const Read opened = openRegular(path, -1, fd, &st, reason); opened != Read::Ok)
+        return opened;
+    // Read in big pieces: Qt's buffer would only copy them once more.
+    if (!file.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                   QFileDevice::AutoCloseHandle)) {
+        if (reason)
+            *reason = file.errorString();
+        return Read::Failed;
+    }
+    fd.release();
     return Read::Ok;
 }
 
@@ -152,5 +192,31 @@ bool OutsideFile::openForAppend(QFile &file, const QString &path, bool truncate,
                    QFileDevice::AutoCloseHandle))
         return fail(file.errorString());
     fd.release();
+    return true;
+}
+
+bool OutsideFile::writeAll(QFileDevice &file, const QByteArray &bytes, QString *reason)
+{
+    // Past Qt's file engine, which reports a write that stopped halfway (the disk filled up
+    // during it) as "Unknown error".
+    if (!file.flush()) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(file.handle(), data, size_t(left));
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (reason)
+                *reason = n < 0 ? systemError(errno) : QStringLiteral("nothing was written");
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QFile;
+class QFileDevice;
 
 // Opening files that come from outside the program (data files, the profile, scripts,
 // recordings) without trusting what stands at their path: a FIFO or a device must neither
@@ -25,10 +26,19 @@ public:
     static Read readAll(const QString &path, QByteArray *bytes, QString *reason,
                         qint64 maxSize = kMaxReadSize);
 
+    // Opens the regular file at path for reading in pieces, without a size limit; Missing and
+    // Failed as for readAll.
+    static Read openForRead(QFile &file, const QString &path, QString *reason);
+
     // Opens file for appending at path: a regular file there is appended to (emptied first
     // when truncate is set), a missing one is created. Anything else is refused with the
     // reason and file stays closed.
     static bool openForAppend(QFile &file, const QString &path, bool truncate, QString *reason);
+
+    // Writes all bytes to the open file straight through to the system (nothing stays in
+    // the file's buffer); false with the system's reason ("No space left on device") when a
+    // write fails. What was written before the failure stays written.
+    static bool writeAll(QFileDevice &file, const QByteArray &bytes, QString *reason);
 
     // The size limit as a reader would say it ("16 MiB").
     static QString sizeText(qint64 bytes);

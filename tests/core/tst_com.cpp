@@ -4,6 +4,7 @@
 #include "support/bus_recorder.h"
 #include "support/log_capture.h"
 #include "support/test_timers.h"
+#include "vl_lib/com/auto_reply.h"
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/com.h"
@@ -437,6 +438,29 @@ private slots:
         const QString before = com.recvText();
         QVERIFY(TestTimers::waitPeriods(10));
         QCOMPARE(com.recvText(), before);
+    }
+
+    void frameCountedBeforeReplies()
+    {
+        // The frame is shown, counted and announced before its replies are built and sent.
+        auto list = std::make_shared<AutoReplyList>(QStringLiteral("order"));
+        list->autoReply.append(std::make_shared<AutoReply>(AutoReply::Fields{
+            .matchType = AutoReply::MatchType::Any, .sendStr = QStringLiteral("ok")}));
+        Com com(QStringLiteral("COM1"), ComOptions{.showSend = true});
+        com.autoReplyList = list;
+        com.options.autoReplyEnable = true;
+        BusRecorder bus;
+        com.onFrame("hi");
+        QVERIFY(BusRecorder::waitForDelivery());
+        QStringList order;
+        for (const MyBusEvent &event : bus.events()) {
+            order.append(event.type == MEventType::update_list
+                             ? QStringLiteral("update_list")
+                             : event.data.toMap().value(QStringLiteral("str")).toString());
+        }
+        QCOMPARE(order, (QStringList{QStringLiteral("[RECV:]hi\n"), QStringLiteral("update_list"),
+                                     QStringLiteral("[SEND:]ok\n"), QStringLiteral("update_list")}));
+        QCOMPARE(com.comState.recvCount, 2);
     }
 
     void jsLog()

@@ -771,9 +771,10 @@ void TestWholeProgram::runawayScriptsAreStopped()
     QTRY_VERIFY(cardShowsOpen(cardC, true));
     m_log.clear();
     // Rules in order: the looping script ('l'), the allocating script ('m'), "ok" for any
-    // frame. A stopped script answers nothing; the rules after it still answer.
+    // frame. A stopped script answers nothing; the rules after it still answer. The
+    // allocating script, stopped twice in a row, is paused for the last frame.
     const QList<std::pair<QByteArray, QByteArray>> steps = {
-        {"n", "lmok"}, {"L", "mok"}, {"M", "lok"}, {"LM", "ok"}, {"n", "lmok"}};
+        {"n", "lmok"}, {"L", "mok"}, {"M", "lok"}, {"LM", "ok"}, {"n", "lok"}};
     for (const auto &[frame, answer] : steps) {
         QCOMPARE(exchange(2, frame, answer.size(), 10000), answer);
         // The window handles events between frames: queued work runs, a click is taken.
@@ -783,6 +784,8 @@ void TestWholeProgram::runawayScriptsAreStopped()
         QTRY_VERIFY(ran);
     }
     QCOMPARE(m_ports.collectPeer(2, 1, 200), QByteArray());
+    const QString shown = ComManager::instance().coms.at(2)->recvText();
+    QCOMPARE(shown.count(QStringLiteral("*** 脚本被中止，暂停 10 秒 ***")), 1);
     click(cardC->cleanButton());
     QCOMPARE(cardC->recvCountLabel()->text(), QStringLiteral("0"));
     QCOMPARE(cardC->sendCountLabel()->text(), QStringLiteral("0"));

@@ -2,6 +2,7 @@
 // namespace and filled up with a filler file. A save that meets the full disk leaves the old
 // data file whole and logs one "MDATA" line naming it; an unreadable data file that cannot
 // be copied aside is never saved over in the same run, not even once space is free again.
+// Every failed write says the system's reason.
 
 #include "support/log_capture.h"
 #include "support/test_files.h"
@@ -28,6 +29,7 @@
 namespace {
 
 const QStringList kDataFiles{"autoReply.jsn", "comList.jsn", "config.jsn", "quckCmd.jsn"};
+const QString kNoSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
 
 } // namespace
 
@@ -45,6 +47,10 @@ private slots:
 
     void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
+    void saveFillingTheDiskSaysWhy();
+    void recordingsSayWhy_data();
+    void recordingsSayWhy();
+    // Last: the port list stays held back for the rest of the run.
     void unreadableFileNotCopiedAsideIsNotSavedOver();
 
 private:
@@ -156,7 +162,8 @@ void TestFullDisk::failedSaveKeepsTheOldFile()
     save(name);
     const QStringList lines = log.withTag("MDATA");
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines[0].contains(dataPath(name)), qPrintable(lines[0]));
+    QVERIFY2(lines[0].contains(dataPath(name)) && lines[0].contains(kNoSpace),
+             qPrintable(lines[0]));
     QCOMPARE(TestFiles::read(dataPath(name)), before);
     QCOMPARE(QDir(m_dir.filePath("mdata")).entryList(QDir::Files | QDir::Hidden), kDataFiles);
 
@@ -185,6 +192,7 @@ void TestFullDisk::unreadableFileNotCopiedAsideIsNotSavedOver()
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].contains(dataPath("comList.jsn")) &&
                  lines[0].contains("could not be copied aside") &&
+                 lines[0].contains(kNoSpace) &&
                  lines[0].contains("not saved over in this run"),
              qPrintable(lines[0]));
     QCOMPARE(TestFiles::setAside(dataPath("comList.jsn")), QStringList());
@@ -204,6 +212,62 @@ void TestFullDisk::unreadableFileNotCopiedAsideIsNotSavedOver()
     save(QStringLiteral("config.jsn"));
     QVERIFY(TestFiles::read(dataPath("config.jsn")).contains("js/J_%S.log"));
     QCOMPARE(log.withTag("MDATA").size(), 1);
+}
+
+void TestFullDisk::saveFillingTheDiskSaysWhy()
+{
+    // A port list larger than the room left: the write fills the disk halfway.
+    const QByteArray before = TestFiles::read(dataPath(QStringLiteral("comList.jsn")));
+    for (int i = 0; i < 200; ++i)
+        m_coms.coms.append(std::make_shared<Com>(QStringLiteral("/dev/ttyUSB%1").arg(i)));
+    QVERIFY(fillDisk());
+    QFile filler(m_dir.filePath(QStringLiteral("filler")));
+    QVERIFY(filler.resize(filler.size() - 8192));
+    LogCapture log;
+    save(QStringLiteral("comList.jsn"));
+    m_coms.coms.resize(1);
+    const QStringList lines = log.withTag("MDATA");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(kNoSpace), qPrintable(lines[0]));
+    QCOMPARE(TestFiles::read(dataPath(QStringLiteral("comList.jsn"))), before);
+}
+
+void TestFullDisk::recordingsSayWhy_data()
+{
+    QTest::addColumn<bool>("scriptLog");
+    QTest::addColumn<int>("room"); // bytes left free: a write that fills the disk halfway
+    QTest::newRow("receive file, full disk") << false << 0;
+    QTest::newRow("receive file, disk filling up") << false << 8192;
+    QTest::newRow("script log, full disk") << true << 0;
+    QTest::newRow("script log, disk filling up") << true << 8192;
+}
+
+void TestFullDisk::recordingsSayWhy()
+{
+    QFETCH(bool, scriptLog);
+    QFETCH(int, room);
+    const QString folder = m_dir.filePath(QStringLiteral("testLog"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/R_ttyS1.log");
+    QVERIFY(TestFiles::write(path, QByteArray()));
+    QVERIFY(fillDisk());
+    QFile filler(m_dir.filePath(QStringLiteral("filler")));
+    QVERIFY(filler.resize(filler.size() - room));
+    LogCapture log;
+    const QString text(20000, u'x');
+    MConfig::instance().fileJsLog = folder + QStringLiteral("/R_%S.log");
+    Com com(QStringLiteral("/dev/ttyS1"), ComOptions{.recvSave = true},
+            ComManager::instance().services());
+    if (scriptLog) {
+        com.doJsLogSave(text);
+    } else {
+        com.recvFilePath = path;
+        com.doRecvSave(text);
+        com.doDisconnect(); // writes out what waits
+    }
+    const QStringList lines = log.withTag(QStringLiteral("MDATA"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(path) && lines[0].contains(kNoSpace), qPrintable(lines[0]));
 }
 
 VL_VPORTS_TEST_MAIN(QCoreApplication, TestFullDisk)

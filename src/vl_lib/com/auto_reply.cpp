@@ -8,6 +8,8 @@
 #include "vl_lib/outside_file.h"
 #include "vl_lib/vl_error.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -146,6 +148,7 @@ void AutoReply::setSendScriptFile(const std::optional<QString> &path)
     m_sendScriptFile = path;
     m_scriptText.reset();
     m_scriptUnreadable = false;
+    m_pause.reset();
 }
 
 void AutoReply::deriveMatchBytes()
@@ -217,6 +220,7 @@ void AutoReply::copy(const AutoReply &source)
     m_recvMatchBytes = source.m_recvMatchBytes;
     m_scriptText.reset();
     m_scriptUnreadable = false;
+    m_pause.reset();
 }
 
 QList<int> AutoReply::didRecved(const QByteArray &frame, AutoReplyHost &host)
@@ -309,18 +313,30 @@ std::optional<QList<int>> AutoReply::getActSendJsScript(const QByteArray &frame,
     // The entry's state goes to this run; the run's returned object fills a new one.
     const std::optional<QByteArray> previous =
         std::exchange(host.jsVars(), QByteArrayLiteral("{}"));
+    if (m_pause.isPaused()) {
+        qCDebug(vlTrace).noquote() << "tmpStr: paused:" << *m_sendScriptFile;
+        return std::nullopt;
+    }
     if (QString problem; !readScript(&problem)) {
         host.didScriptFail(*this, problem);
         return std::nullopt;
     }
     JsEngine::Result result =
         m_jsRuntime->run(*m_scriptText, *m_sendScriptFile, frame, previous.value_or(QByteArray()));
+    const bool limited = result.status == JsEngine::Status::TimedOut ||
+                         result.status == JsEngine::Status::OutOfMemory;
+    if (!limited)
+        m_pause.ran();
     if (result.status != JsEngine::Status::Ok) {
-        if (result.status != JsEngine::Status::Error)
-            return stopped(*this, host, result.error);
-        qCDebug(vlTrace).noquote() << "tmpStr:" << result.error;
-        host.didScriptFail(*this, result.error);
-        return std::nullopt;
+        if (result.status == JsEngine::Status::Error) {
+            qCDebug(vlTrace).noquote() << "tmpStr:" << result.error;
+            host.didScriptFail(*this, result.error);
+            return std::nullopt;
+        }
+        const std::optional<QList<int>> none = stopped(*this, host, result.error);
+        if (limited && m_pause.stopped())
+            host.showNote(QCoreApplication::translate("AutoReply", "脚本被中止，暂停 10 秒"));
+        return none;
     }
     qCDebug(vlTrace).noquote() << "tmpStr:" << traceForm(result.value);
     return takeScriptResult(std::move(result.value), host);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vl_lib/com/script_pause.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -98,11 +100,18 @@ public:
     // error, exception, no parse, time or memory limit, missing file) give no reply, a
     // console trace and the host's didScriptFail; a stopped run (time, memory, a result beyond 1
     // MiB of reply, log text or state as JSON) and a script file that is there but cannot be read
-    // (once for a run of such frames) are also logged with "MDATA". A "log" that is not a text, an
+    // (once for a run of such frames) are also logged with "MDATA". After two runs in a row
+    // stopped by the time or memory limit the rule is paused for 10 s (ScriptPause): its frames
+    // get no reply and take the entry's state like a stopped run, without running; the host
+    // shows a note when the pause begins. A "log" that is not a text, an
     // "rpl" that is not an array or reply values that are not integral numbers throw
     // VlError, failing the whole frame. Integral numbers outside int reply with their low
     // 8 bits.
     std::optional<QList<int>> getActSendJsScript(const QByteArray &frame, AutoReplyHost &host);
+
+    // The clock that times a paused script (steady_clock::now by default); tests set their own.
+    using Clock = ScriptPause::Clock;
+    void setClock(Clock clock) { m_pause.setClock(std::move(clock)); }
 
     // The rule's script runtime, created at its first script run; null before.
     JsEngine *jsRuntime() const { return m_jsRuntime.get(); }
@@ -122,5 +131,6 @@ private:
     std::optional<QByteArray> m_scriptText;
     // The script file was there but could not be read at the last try (logged once).
     bool m_scriptUnreadable = false;
+    ScriptPause m_pause;
     std::unique_ptr<JsEngine> m_jsRuntime;
 };

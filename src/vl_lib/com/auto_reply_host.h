@@ -29,4 +29,7 @@ public:
         Q_UNUSED(rule);
         Q_UNUSED(error);
     }
+    // A note for the user in the entry's terminal (a rule's script was paused, ...); ignored
+    // by default.
+    virtual void showNote(const QString &text) { Q_UNUSED(text); }
 };

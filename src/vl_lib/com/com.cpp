@@ -3,6 +3,7 @@
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/com_driver_factory.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/record_path.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/m_event.h"
@@ -58,7 +59,12 @@ QByteArray lowBytes(const QList<int> &values)
 } // namespace
 
 Com::Com(const QString &com, ComOptions opts, ComServices services)
-    : options(std::move(opts)), m_services(std::move(services))
+    : options(std::move(opts)), m_services(std::move(services)),
+      m_fileSend([this](const QByteArray &piece, std::function<void(bool)> done) {
+          sendBytes(piece, [done = std::move(done)](const ComDriver::WriteResult &result) {
+              done(!result.error);
+          });
+      })
 {
     options.com = com;
     useDriverFor(com);
@@ -170,25 +176,41 @@ bool Com::doConnect()
 {
     if (isConnected())
         return true;
-    const bool ok = m_driver->doConnect(options.line, options.gapTime);
-    if (ok && options.recvSave) {
-        // Every connect with saving on starts a fresh file; it is prepared before any line
-        // can be appended to it.
-        m_recvFile.close();
-        recvFilePath = MConfig::STRConvert(options.recvFileName, options.com);
-        ErrorCapture::run([&] { MConfig::doPathReady(*recvFilePath); });
+    if (!m_driver->doConnect(options.line, options.gapTime))
+        return false;
+    m_scriptLogFailing = false;
+    if (options.recvSave)
+        prepareRecvFile();
+    return true;
+}
+
+void Com::prepareRecvFile()
+{
+    // Every connect with saving on starts a fresh file; it is prepared before any line can be
+    // appended to it.
+    m_recvFile.close();
+    const QString path = MConfig::STRConvert(options.recvFileName, options.com);
+    if (const QString why = RecordPath::refusal(path); !why.isEmpty()) {
+        recvFilePath.reset();
+        MLog::e(QStringLiteral("MDATA"),
+                QStringLiteral("receive file %1 refused: %2; nothing is recorded in this connect")
+                    .arg(RecordPath::shown(path), why));
+        return;
     }
-    return ok;
+    recvFilePath = path;
+    ErrorCapture::run([&] { MConfig::doPathReady(path); });
 }
 
 void Com::doDisconnect()
 {
+    m_fileSend.cancel();
     m_driver->doDisconnect();
     m_recvFile.close();
 }
 
 void Com::portLost()
 {
+    m_fileSend.cancel();
     m_recvFile.close();
     MEvent::instance().eventBusSend(MEventType::update_list);
     MEvent::instance().eventBusSend(MEventType::update_right, options.id);
@@ -199,17 +221,29 @@ void Com::onFrame(const QByteArray &frame)
     if (frame.isEmpty())
         return;
     recvActive = 6;
-    didRecved(frame);
+    // The frame is counted and announced before its replies are built and queued.
+    showFrame(frame);
     comState.doAddRecv(frame.size());
     MEvent::instance().eventBusSend(MEventType::update_list);
+    answer(frame);
 }
 
 void Com::didRecved(const QByteArray &bytes)
 {
+    showFrame(bytes);
+    answer(bytes);
+}
+
+void Com::showFrame(const QByteArray &bytes)
+{
     emit frameReceived(bytes);
     showText(showRecv(bytes, QStringLiteral("RECV")));
+}
+
+void Com::answer(const QByteArray &frame)
+{
     if (options.autoReplyEnable && autoReplyList)
-        ErrorCapture::run([&] { sendReplies(bytes); });
+        ErrorCapture::run([&] { sendReplies(frame); });
 }
 
 void Com::sendReplies(const QByteArray &frame)
@@ -294,16 +328,36 @@ void Com::announce(const QString &text)
 
 void Com::doSendBytes(const QByteArray &bytes)
 {
+    sendBytes(bytes, {});
+}
+
+void Com::sendBytes(const QByteArray &bytes, ComDriver::WriteDone then)
+{
     sendActive = 6;
-    m_driver->doSend(
-        bytes, [this, bytes](const ComDriver::WriteResult &result) { sendDone(bytes, result); });
+    m_driver->doSend(bytes, [this, bytes, then = std::move(then)](
+                                const ComDriver::WriteResult &result) {
+        sendDone(bytes, result);
+        if (then)
+            then(result);
+    });
 }
 
 void Com::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result)
 {
-    // A failed write is abandoned: logged, not echoed, not counted.
-    if (result.error)
-        throw *result.error;
+    // A failed or refused write is abandoned: not echoed, not counted, and logged like any
+    // error, but only the first of a run of them (a repeat timer meeting a full queue would
+    // log at every tick). It never reaches the sender: the sends after it go on.
+    if (result.error) {
+        if (!std::exchange(m_sendFailing, true)) {
+            const VlError error(QStringLiteral("%1 (%2 bytes not sent)")
+                                    .arg(result.error->message())
+                                    .arg(bytes.size() - result.written),
+                                result.error->code());
+            ErrorCapture::run([&] { throw error; });
+        }
+        return;
+    }
+    m_sendFailing = false;
     if (options.showSend)
         showText(showRecv(bytes, QStringLiteral("SEND")));
     comState.doAddSend(result.written);
@@ -328,13 +382,22 @@ int Com::doSendStr()
 
 void Com::doSendFile()
 {
-    const QString &path = options.sendFileName;
-    if (!options.sendFile || !QFileInfo(path).isFile())
+    // A repeat tick while the file is still on its way adds nothing.
+    if (!options.sendFile || m_fileSend.isRunning())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw VlError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    doSendBytes(file.readAll());
+    QString reason;
+    switch (m_fileSend.start(options.sendFileName, &reason)) {
+    case OutsideFile::Read::Missing:
+        return;
+    case OutsideFile::Read::Ok:
+        m_sendFileFailing = false;
+        return;
+    case OutsideFile::Read::Failed:
+        if (!std::exchange(m_sendFileFailing, true))
+            throw VlError(
+                QStringLiteral("cannot read %1: %2").arg(options.sendFileName, reason));
+        return;
+    }
 }
 
 void Com::startRepeatTimer()
@@ -363,21 +426,52 @@ void Com::stopRepeatTimer()
 
 void Com::doJsLogSave(const QString &text)
 {
-    ErrorCapture::run([&] {
-        if (!jsLogPath)
-            jsLogPath =
-                m_services.scriptLogPath ? m_services.scriptLogPath(options.com) : QString();
-        if (jsLogPath->isEmpty())
-            return;
-        const QString line = u'[' + EUtil::dateTimeToStringDay() + u' ' +
-                             EUtil::dateTimeToStringTimeMs() + u']' + text + u'\n';
-        // Written through at once, so nothing waits in memory at quit; only into a regular
-        // file, opened without blocking.
-        QFile file;
-        QString reason;
-        if (!OutsideFile::openForAppend(file, *jsLogPath, false, &reason) ||
-            file.write(line.toUtf8()) < 0 || !file.flush())
-            throw VlError(QStringLiteral("cannot write script log %1: %2")
-                              .arg(*jsLogPath, reason.isEmpty() ? file.errorString() : reason));
-    });
+    if (!jsLogPath && !resolveScriptLog())
+        return;
+    if (jsLogPath->isEmpty())
+        return; // an entry without services writes no script log
+    const QString line = u'[' + EUtil::dateTimeToStringDay() + u' ' +
+                         EUtil::dateTimeToStringTimeMs() + u']' + text + u'\n';
+    // Written through at once, so nothing waits in memory at quit; only into a regular file,
+    // opened without blocking.
+    QFile file;
+    QString reason;
+    if (OutsideFile::openForAppend(file, *jsLogPath, false, &reason) &&
+        OutsideFile::writeAll(file, line.toUtf8(), &reason)) {
+        m_scriptLogFailing = false;
+        return;
+    }
+    scriptLogFailed(QStringLiteral("cannot write script log %1: %2").arg(*jsLogPath, reason));
+}
+
+bool Com::resolveScriptLog()
+{
+    if (!m_services.scriptLogPath) {
+        jsLogPath = QString();
+        return true;
+    }
+    // Left unresolved on failure: the next line tries again (the way may be free by then).
+    QString path;
+    try {
+        path = m_services.scriptLogPath(options.com);
+    } catch (...) {
+        scriptLogFailed(QStringLiteral("script log of %1 not written: %2")
+                            .arg(options.com, ErrorCapture::describe(std::current_exception())));
+        return false;
+    }
+    if (path.isEmpty()) {
+        scriptLogFailed(
+            QStringLiteral("script log of %1 not written: the script-log template is empty")
+                .arg(options.com));
+        return false;
+    }
+    jsLogPath = path;
+    return true;
+}
+
+void Com::scriptLogFailed(const QString &message)
+{
+    qCDebug(vlTrace).noquote() << message;
+    if (!std::exchange(m_scriptLogFailing, true))
+        MLog::e(QStringLiteral("MDATA"), message);
 }

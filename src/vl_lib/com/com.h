@@ -5,6 +5,7 @@
 #include "vl_lib/com/com_options.h"
 #include "vl_lib/com/com_services.h"
 #include "vl_lib/com/com_state.h"
+#include "vl_lib/com/file_send.h"
 #include "vl_lib/com/recv_file.h"
 
 #include <QByteArray>
@@ -26,7 +27,8 @@ class QTimer;
 //
 // Received frames become display lines appended to the receive text, announced on the bus
 // and written to the receive file; sends are written by the driver and are echoed and
-// counted when their bytes are written.
+// counted when their bytes are written. A write that fails or is refused (a full send
+// queue) is logged once for a run of such writes; the sends after it go on.
 class Com : public QObject, public AutoReplyHost {
     Q_OBJECT
 public:
@@ -76,11 +78,15 @@ public:
     // Port.
     ComDriver &driver() { return *m_driver; }
     bool isConnected() const;
-    // True at once when already connected. With saving on, a fresh receive file is prepared.
+    // True at once when already connected. With saving on, a fresh receive file is prepared;
+    // a path no recording may go to (RecordPath) is logged and nothing is recorded until the
+    // next connect. Recording failures are reported anew in each connect.
     bool doConnect();
+    // Also ends a file send under way.
     void doDisconnect();
 
-    // Receiving.
+    // Receiving. A frame is shown, recorded, counted and announced, then the auto-reply list
+    // answers it; didRecved is the same without the counting.
     void onFrame(const QByteArray &frame);
     void didRecved(const QByteArray &bytes);
     QString showRecv(const QByteArray &bytes, const QString &tag) const;
@@ -92,20 +98,28 @@ public:
     // A note for the user in the receive view: the line "*** text ***", on a line of its
     // own, appended to the receive text and announced like received data; it is neither
     // written to the receive file nor counted.
-    void showNote(const QString &text);
+    void showNote(const QString &text) override;
 
     // Sending.
     void doSendBytes(const QByteArray &bytes);
     // The number of byte values built from text (0: nothing sent).
     int doSend(const QString &text);
     int doSendStr();
+    // Sends the file sendFileName in pieces (FileSend), echoing and counting each piece as it
+    // is written. Nothing while a file send is under way; a missing file is skipped silently;
+    // an unreadable one throws VlError (once for a run of such tries).
     void doSendFile();
+    bool isSendingFile() const { return m_fileSend.isRunning(); }
     void startRepeatTimer();
     void stopRepeatTimer();
     bool isRepeating() const { return m_repeatTimer != nullptr; }
 
     // Script support for auto-reply rules.
     std::optional<QByteArray> &jsVars() override { return m_jsVars; }
+    // Appends a line to the script log, resolved at the first line of this entry. When the
+    // log cannot be resolved (an empty template, a path no recording may go to, a folder
+    // that cannot be made) or written, the line is dropped and one "MDATA" line says why for
+    // the run of such lines; a connect starts a new run.
     void doJsLogSave(const QString &text) override;
     void didScriptPlot(const QByteArray &json) override { emit scriptPlotted(json); }
 
@@ -124,16 +138,28 @@ signals:
 
 private:
     void useDriverFor(const QString &com);
+    void prepareRecvFile();
+    void sendBytes(const QByteArray &bytes, ComDriver::WriteDone then);
     void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result);
+    void showFrame(const QByteArray &bytes);
     void showText(const QString &text);
     void announce(const QString &text);
+    void answer(const QByteArray &frame);
     void sendReplies(const QByteArray &frame);
     void portLost();
+    bool resolveScriptLog();
+    void scriptLogFailed(const QString &message);
 
     ComServices m_services;
     std::unique_ptr<ComDriver> m_driver;
     std::optional<QByteArray> m_jsVars;
     QString m_recvText;
     RecvFile m_recvFile;
+    FileSend m_fileSend;
     QTimer *m_repeatTimer = nullptr;
+    // A run of failed or refused writes, of failed script-log lines, of unreadable send files
+    // is under way (its first one was logged).
+    bool m_sendFailing = false;
+    bool m_scriptLogFailing = false;
+    bool m_sendFileFailing = false;
 };

@@ -1,5 +1,6 @@
 #include "vl_lib/com/m_config.h"
 
+#include "vl_lib/com/record_path.h"
 #include "vl_lib/data_file.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/mlog.h"
@@ -99,6 +100,9 @@ QString MConfig::STRConvert(const QString &pattern, const QString &portName, con
 
 bool MConfig::doPathReady(const QString &path)
 {
+    // Nothing is made or emptied for a recording that must not go there.
+    if (const QString why = RecordPath::refusal(path); !why.isEmpty())
+        throw VlError(QStringLiteral("cannot record to %1: %2").arg(RecordPath::shown(path), why));
     QString normal = path;
     normal.replace(u'\\', u'/');
     const qsizetype slash = normal.lastIndexOf(u'/');

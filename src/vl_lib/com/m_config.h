@@ -35,7 +35,8 @@ public:
 
     // Makes the file ready for writing: its directory present (missing directories are
     // created below the nearest existing ancestor) and the file empty. False when the
-    // path has no "/" or no existing ancestor. Throws VlError when creating fails.
+    // path has no "/" or no existing ancestor. Throws VlError when creating fails, and,
+    // before anything is made or emptied, for a path no recording may go to (RecordPath).
     static bool doPathReady(const QString &path);
 
     // The expanded script-log path of a port, prepared for writing; "" when there is no

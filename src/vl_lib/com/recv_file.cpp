@@ -65,12 +65,9 @@ void RecvFile::flush()
         return;
     const QByteArray bytes = std::exchange(m_pending, QByteArray());
     QString reason;
-    if (openAtPath(&reason)) {
-        if (m_file.write(bytes) == bytes.size() && m_file.flush()) {
-            m_failing = false;
-            return;
-        }
-        reason = m_file.errorString();
+    if (openAtPath(&reason) && OutsideFile::writeAll(m_file, bytes, &reason)) {
+        m_failing = false;
+        return;
     }
     m_file.close();
     if (!std::exchange(m_failing, true)) {
