@@ -2,9 +2,11 @@
 
 #include "vl_lib/com/auto_reply_host.h"
 #include "vl_lib/com/com_driver.h"
+#include "vl_lib/com/com_lines.h"
 #include "vl_lib/com/com_options.h"
 #include "vl_lib/com/com_services.h"
 #include "vl_lib/com/com_state.h"
+#include "vl_lib/com/reconnect_watch.h"
 #include "vl_lib/com/recv_file.h"
 
 #include <QByteArray>
@@ -77,8 +79,21 @@ public:
     ComDriver &driver() { return *m_driver; }
     bool isConnected() const;
     // True at once when already connected. With saving on, a fresh receive file is prepared.
+    // Ends a wait for a lost device.
     bool doConnect();
+    // The user's disconnect: also ends a wait for a lost device.
     void doDisconnect();
+
+    // DTR, RTS, break, modem inputs and line error counts of the open port.
+    ComLines &lines() { return m_lines; }
+    const ComLines &lines() const { return m_lines; }
+    // A port lost while open is watched for while the entry's reconnect is on: it is
+    // reopened with the same settings when its device is back, under its old name or a new
+    // one (which the entry then takes), and the receive file goes on where it was.
+    bool isWaitingForDevice() const { return m_watch.isWatching(); }
+    ReconnectWatch &reconnectWatch() { return m_watch; }
+    // Reading the port's lines failed: the port is handled as lost.
+    void lineReadFailed(const VlError &error);
 
     // Receiving.
     void onFrame(const QByteArray &frame);
@@ -121,6 +136,8 @@ signals:
     void frameReceived(const QByteArray &frame);
     // The "plot" values of a script rule's result.
     void scriptPlotted(const QByteArray &json);
+    // The lost device came back under another name, which the entry took (com()).
+    void portRenamed(const QString &name);
 
 private:
     void useDriverFor(const QString &com);
@@ -129,6 +146,7 @@ private:
     void announce(const QString &text);
     void sendReplies(const QByteArray &frame);
     void portLost();
+    bool reopenDevice(const DeviceIdentity &device);
 
     ComServices m_services;
     std::unique_ptr<ComDriver> m_driver;
@@ -136,4 +154,6 @@ private:
     QString m_recvText;
     RecvFile m_recvFile;
     QTimer *m_repeatTimer = nullptr;
+    ComLines m_lines{*this};
+    ReconnectWatch m_watch{[this](const DeviceIdentity &device) { return reopenDevice(device); }};
 };
