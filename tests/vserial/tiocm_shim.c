@@ -112,6 +112,7 @@ struct vl_device_state {
     unsigned int frame;
     int icountSet;
     struct serial_icounter_struct icount;
+    int failReads;
     int breakOn;
     int breakCount;
     long long breakSince;
@@ -289,6 +290,23 @@ static void vl_record_break(int fd, unsigned long request)
     errno = err;
 }
 
+/* Whether a test made TIOCMGET fail on the pty slave behind `fd`. Keeps errno. */
+static int vl_reads_fail(int fd)
+{
+    const int err = errno;
+    dev_t dev;
+    struct vl_device_state *st;
+    int fail = 0;
+    if (vl_pty_slave_device(fd, &dev)) {
+        pthread_mutex_lock(&s_lock);
+        st = vl_find(dev);
+        fail = st != NULL && st->failReads;
+        pthread_mutex_unlock(&s_lock);
+    }
+    errno = err;
+    return fail;
+}
+
 /* TIOCGICOUNT on a pty slave whose counts a test set; -1 (errno untouched) otherwise. */
 static int vl_answer_icount(int fd, void *arg)
 {
@@ -422,6 +440,10 @@ int ioctl(int fd, unsigned long request, ...) VL_NOEXCEPT
     arg = va_arg(ap, void *);
     va_end(ap);
 
+    if (request == TIOCMGET && vl_reads_fail(fd)) {
+        errno = EIO;
+        return -1;
+    }
     ret = vl_next_ioctl()(fd, request, arg);
     if (ret != -1 && (request == TIOCSBRK || request == TIOCCBRK)) {
         vl_record_break(fd, request);
@@ -561,6 +583,13 @@ void vl_tiocm_break_state(dev_t dev, int *on, int *count, long long *lastHeldMs)
         *count = st->breakCount;
     if (lastHeldMs)
         *lastHeldMs = st->lastBreakMs;
+    pthread_mutex_unlock(&s_lock);
+}
+
+void vl_tiocm_fail_reads(dev_t dev, int fail)
+{
+    pthread_mutex_lock(&s_lock);
+    vl_state(dev)->failReads = fail;
     pthread_mutex_unlock(&s_lock);
 }
 

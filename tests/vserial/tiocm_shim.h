@@ -28,6 +28,10 @@ void vl_tiocm_set_icount(dev_t dev, int frame, int parity, int overrun, int bufO
  * now, how many were started, and how long the last finished one was held (ms, -1 for none). */
 void vl_tiocm_break_state(dev_t dev, int *on, int *count, long long *lastHeldMs);
 
+/* While `fail` is set, TIOCMGET on `dev` fails with EIO, as on a port whose device is failing
+ * while the rest of it still answers. */
+void vl_tiocm_fail_reads(dev_t dev, int fail);
+
 /* Drops any state kept for `dev`, so a new pty with a reused number starts fresh. */
 void vl_tiocm_forget(dev_t dev);
 

@@ -596,3 +596,9 @@ VirtualPorts::BreakState VirtualPorts::breakState(int i) const
     state.lastHeldMs = last;
     return state;
 }
+
+void VirtualPorts::setModemReadsFail(int i, bool fail)
+{
+    if (valid(i) && m_ports[i].master >= 0)
+        vl_tiocm_fail_reads(m_ports[i].device, fail ? 1 : 0);
+}

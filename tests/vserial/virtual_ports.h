@@ -101,6 +101,8 @@ public:
     // first call the request fails, as on a driver without counts.
     void setLineErrors(int i, int frame, int parity, int overrun, int bufOverrun, int brk);
     BreakState breakState(int i) const;
+    // While set, reading the modem lines of port i fails (EIO) and nothing else does.
+    void setModemReadsFail(int i, bool fail);
 
 private:
     struct Port {

@@ -16,6 +16,7 @@
 #include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 
 namespace {
 
@@ -114,6 +115,27 @@ void ComProcess::doConfig(const LineSettings &line)
     applyFlowControl(line.flow);
     qCDebug(vlTrace).noquote() << QStringLiteral("config:") + m_comId + u' ' + traceText(line);
     SpCheck::check(sp_set_config(m_port, m_config), "sp_set_config");
+    applyHardwareFlow(line.flow == FlowControl::RtsCts);
+}
+
+void ComProcess::applyHardwareFlow(bool on)
+{
+    // libserialport 0.1.1 keeps RTS/CTS in the termios input flags, where the kernel has no
+    // such flag (the bit is glibc's own and never reaches the kernel): the port would run
+    // without hardware flow control. The control flag is set here.
+    int fd = -1;
+    SpCheck::check(sp_get_port_handle(m_port, &fd), "sp_get_port_handle");
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0)
+        throw VlError(QStringLiteral("tcgetattr on %1 failed").arg(m_comId), errno);
+    if (bool(settings.c_cflag & CRTSCTS) == on)
+        return;
+    if (on)
+        settings.c_cflag |= CRTSCTS;
+    else
+        settings.c_cflag &= ~tcflag_t(CRTSCTS);
+    if (tcsetattr(fd, TCSANOW, &settings) != 0)
+        throw VlError(QStringLiteral("setting RTS/CTS on %1 failed").arg(m_comId), errno);
 }
 
 void ComProcess::applyFlowControl(FlowControl flow)

@@ -59,6 +59,7 @@ private:
     void claimExclusive();
     void closePort();
     void applyFlowControl(FlowControl flow);
+    void applyHardwareFlow(bool on);
     void endBreak();
     std::optional<LineErrorCounts> readErrorCounts() const;
     void takeRead();
