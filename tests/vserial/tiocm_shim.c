@@ -40,8 +40,11 @@
 #include <errno.h>
 #include <linux/serial.h>
 #include <pthread.h>
+#include <fcntl.h>
 #include <stdarg.h>
 #include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -307,11 +310,32 @@ static int vl_reads_fail(int fd)
     return fail;
 }
 
+/* Counts from the file named by VL_TIOCM_ICOUNT_FILE ("frame parity overrun buf_overrun brk"),
+ * for a program run by run_on_vports.sh; 0 when there is no such file. */
+static int vl_icount_from_file(struct serial_icounter_struct *counts)
+{
+    const char *path = getenv("VL_TIOCM_ICOUNT_FILE");
+    char text[128];
+    ssize_t n;
+    int fd;
+    if (path == NULL || (fd = open(path, O_RDONLY | O_CLOEXEC)) < 0)
+        return 0;
+    n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    text[n] = 0;
+    memset(counts, 0, sizeof *counts);
+    return sscanf(text, "%d %d %d %d %d", &counts->frame, &counts->parity, &counts->overrun,
+                  &counts->buf_overrun, &counts->brk) == 5;
+}
+
 /* TIOCGICOUNT on a pty slave whose counts a test set; -1 (errno untouched) otherwise. */
 static int vl_answer_icount(int fd, void *arg)
 {
     dev_t dev;
     struct vl_device_state *st;
+    struct serial_icounter_struct counts;
     int answered = 0;
     if (arg == NULL || !vl_pty_slave_device(fd, &dev))
         return -1;
@@ -322,6 +346,10 @@ static int vl_answer_icount(int fd, void *arg)
         answered = 1;
     }
     pthread_mutex_unlock(&s_lock);
+    if (!answered && vl_icount_from_file(&counts)) {
+        memcpy(arg, &counts, sizeof counts);
+        answered = 1;
+    }
     return answered ? 0 : -1;
 }
 
