@@ -310,14 +310,24 @@ static int vl_reads_fail(int fd)
     return fail;
 }
 
+static const char *s_icountFile;
+
+static void vl_read_icount_env(void)
+{
+    s_icountFile = getenv("VL_TIOCM_ICOUNT_FILE");
+}
+
 /* Counts from the file named by VL_TIOCM_ICOUNT_FILE ("frame parity overrun buf_overrun brk"),
  * for a program run by run_on_vports.sh; 0 when there is no such file. */
 static int vl_icount_from_file(struct serial_icounter_struct *counts)
 {
-    const char *path = getenv("VL_TIOCM_ICOUNT_FILE");
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    const char *path;
     char text[128];
     ssize_t n;
     int fd;
+    pthread_once(&once, vl_read_icount_env);
+    path = s_icountFile;
     if (path == NULL || (fd = open(path, O_RDONLY | O_CLOEXEC)) < 0)
         return 0;
     n = read(fd, text, sizeof text - 1);

@@ -6,8 +6,11 @@
 
 ComLines::ComLines(Com &com) : m_com(com)
 {
+    // A coarse timer fires on the 100 ms grid, together with the other ports' and the framing
+    // timers: one reading per grid step (never more than ten a second) and no wake-ups of
+    // its own.
     m_poll.setInterval(kPollMs);
-    m_poll.setTimerType(Qt::PreciseTimer);
+    m_poll.setTimerType(Qt::CoarseTimer);
     connect(&m_poll, &QTimer::timeout, this, ErrorCapture::guarded([this] { poll(); }));
     m_breakShown.setSingleShot(true);
     connect(&m_breakShown, &QTimer::timeout, this, [this] { emit changed(); });

@@ -244,14 +244,12 @@ std::optional<ComDriver::LineErrorCounts> ComProcess::readErrorCounts() const
 
 std::optional<ComDriver::LineErrorCounts> ComProcess::lineErrors()
 {
-    if (!isConnected())
+    // A port whose driver gave no counts at connect is not asked again.
+    if (!isConnected() || !m_errorBase)
         return std::nullopt;
     const std::optional<LineErrorCounts> now = readErrorCounts();
     if (!now)
         return std::nullopt;
-    // Counts that could not be read at connect start from their first reading.
-    if (!m_errorBase)
-        m_errorBase = now;
     auto since = [](quint64 value, quint64 base) { return value > base ? value - base : 0; };
     return LineErrorCounts{.frame = since(now->frame, m_errorBase->frame),
                            .parity = since(now->parity, m_errorBase->parity),

@@ -46,7 +46,7 @@ public:
     bool sendBreak(int ms) override;
     std::optional<ModemInputs> modemInputs() override;
     // The kernel's counts (TIOCGICOUNT) less those at connect; nothing where the port's
-    // driver keeps none.
+    // driver gave none at connect.
     std::optional<LineErrorCounts> lineErrors() override;
     // Taken at each connect from what the system tells of the port.
     std::optional<DeviceIdentity> deviceIdentity() const override { return m_device; }
