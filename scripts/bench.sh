@@ -139,6 +139,8 @@ table=$out/table.md
     echo "| Live plot, 8 series at 1000 lines/s into a shown tab: CPU without / with the plot | $(v plot.cpu_without) % / $(v plot.cpu_with) % of a core (plot $(v plot.cpu_plot) %; $(v plot.pictures_per_s) pictures/s, CPU per picture median $(v plot.picture_cpu_median) ms, p99 $(v plot.picture_cpu_p99) ms) |"
     echo "| Live plot: one picture alone, 8 series of 60,000 samples, 10 s / 60 s window | CPU median $(v plot.picture_10s_median) / $(v plot.picture_60s_median) ms |"
     echo "| Live plot: input latency with the plot on | median $(v plot.input_median) ms, p99 $(v plot.input_p99) ms (without: p99 $(v plot.input_p99_without) ms) |"
+    echo "| Idle window, 8 port entries with tabs: CPU closed / open with lines polled every 100 ms / open, not polled | $(v lines.idle.cpu_closed) % / $(v lines.idle.cpu_open) % / $(v lines.idle.cpu_unpolled) % of a core (polling $(v lines.idle.cpu_polling) %) |"
+    echo "| Reconnect after a replug (same and new name) | median $(v lines.reconnect.median) ms, p90 $(v lines.reconnect.p90) ms, max $(v lines.reconnect.max) ms ($(v lines.reconnect.failed) failed) |"
     echo "| Plain rules (20) per received frame | median $(v rule.plain.median) µs, p99 $(v rule.plain.p99) µs |"
     echo "| Script rule (CRC protocol with state) per received frame | median $(v rule.script.median) µs, p99 $(v rule.script.p99) µs ($(v rule.script.unanswered) unanswered) |"
     echo "| Port list refresh, 8 cards | in place $(v list.refresh) µs CPU, rebuilt $(v list.rebuild) µs CPU; $(v list.stream.refreshes_per_s) refreshes/s under $(v list.stream.events) events |"
