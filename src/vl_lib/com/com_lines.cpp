@@ -6,11 +6,10 @@
 
 ComLines::ComLines(Com &com) : m_com(com)
 {
-    // A coarse timer fires on the 100 ms grid, together with the other ports' and the framing
-    // timers: one reading per grid step (never more than ten a second) and no wake-ups of
-    // its own.
+    // A precise timer never fires early (a coarse one may, by up to 5 %): the lines are read
+    // at most every kPollMs.
     m_poll.setInterval(kPollMs);
-    m_poll.setTimerType(Qt::CoarseTimer);
+    m_poll.setTimerType(Qt::PreciseTimer);
     connect(&m_poll, &QTimer::timeout, this, ErrorCapture::guarded([this] { poll(); }));
     m_breakShown.setSingleShot(true);
     connect(&m_breakShown, &QTimer::timeout, this, [this] { emit changed(); });
