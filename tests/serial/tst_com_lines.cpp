@@ -16,10 +16,14 @@
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -299,16 +303,26 @@ private slots:
         process.onFrame = [&](const QByteArray &frame) { framed += frame.size(); };
         QVERIFY(process.doConnect(withFlow(FlowControl::DtrDsr), manualGap));
         QVERIFY(dtrUp(5));
-        const QByteArray flood(PortReader::kMaxPending + 20000, 'x');
-        QVERIFY(m_ports.writePeer(5, flood, 5000));
-        // No events are handled here, so nothing is taken from the reader.
-        QDeadlineTimer deadline(5000);
-        while (dtrUp(5) && !deadline.hasExpired())
-            QThread::msleep(5);
+        // The device sends as fast as the line takes it until DTR drops; no events are
+        // handled here, so nothing is taken from the reader. The line holds only a little
+        // beyond what the reader took, so the device writes only what it takes at once.
+        const int device = m_ports.peerFd(5);
+        QVERIFY(device >= 0);
+        const QByteArray piece(4096, 'x');
+        qsizetype sent = 0;
+        QDeadlineTimer deadline(20000);
+        while (dtrUp(5) && !deadline.hasExpired()) {
+            pollfd room{device, POLLOUT, 0};
+            poll(&room, 1, 10);
+            const ssize_t n = write(device, piece.constData(), size_t(piece.size()));
+            QVERIFY2(n >= 0 || errno == EAGAIN || errno == EINTR, strerror(errno));
+            sent += std::max<ssize_t>(n, 0);
+        }
         QVERIFY(!dtrUp(5));
+        QVERIFY(sent >= PortReader::kMaxPending);
         // Taken: DTR goes up again and everything arrives.
         QTRY_VERIFY(dtrUp(5));
-        QTRY_COMPARE(framed + process.framer().buffer().size(), flood.size());
+        QTRY_COMPARE(framed + process.framer().buffer().size(), sent);
         process.doDisconnect();
     }
 
