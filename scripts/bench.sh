@@ -145,6 +145,8 @@ table=$out/table.md
     echo "| Live plot: input latency with the plot on | median $(v plot.input_median) ms, p99 $(v plot.input_p99) ms (without: p99 $(v plot.input_p99_without) ms) |"
     echo "| Headless simulator: 32 ports in one process, each answering a script rule to a request every 100 ms (gap 10 ms) | program CPU $(v headless.sim.cpu) % of a core; round trip median $(v headless.sim.rtt_median) ms, p99 $(v headless.sim.rtt_p99) ms, max $(v headless.sim.rtt_max) ms ($(v headless.sim.unanswered) unanswered); resident $(v headless.sim.rss 1024) MB |"
     echo "| --replay through a script rule (CRC, state) | $(v headless.replay.fps) frames/s (start-up $(v headless.replay.startup) ms, taken out) |"
+    echo "| Idle window, 8 port entries with tabs: CPU closed / open with lines polled every 100 ms / open, not polled | $(v lines.idle.cpu_closed) % / $(v lines.idle.cpu_open) % / $(v lines.idle.cpu_unpolled) % of a core (polling $(v lines.idle.cpu_polling) %) |"
+    echo "| Reconnect after a replug (same and new name) | median $(v lines.reconnect.median) ms, p90 $(v lines.reconnect.p90) ms, max $(v lines.reconnect.max) ms ($(v lines.reconnect.failed) failed) |"
     echo "| Plain rules (20) per received frame | median $(v rule.plain.median) µs, p99 $(v rule.plain.p99) µs |"
     echo "| Script rule (CRC protocol with state) per received frame | median $(v rule.script.median) µs, p99 $(v rule.script.p99) µs ($(v rule.script.unanswered) unanswered) |"
     echo "| Port list refresh, 8 cards | in place $(v list.refresh) µs CPU, rebuilt $(v list.rebuild) µs CPU; $(v list.stream.refreshes_per_s) refreshes/s under $(v list.stream.events) events |"

@@ -161,6 +161,59 @@ private slots:
         QVERIFY(!com->autoReplyName());
     }
 
+    void lineKeys_data()
+    {
+        QTest::addColumn<QString>("change"); // JSON object merged into the required members
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<int>("flow");
+        QTest::addColumn<bool>("dtr");
+        QTest::addColumn<bool>("rts");
+        QTest::addColumn<bool>("reconnect");
+        // A file written before these keys existed reads with the defaults.
+        QTest::newRow("older file") << "{}" << true << 0 << true << true << true;
+        QTest::newRow("null keys") << R"({"flow":null,"dtr":null,"rts":null,"reconn":null})"
+                                   << true << 0 << true << true << true;
+        QTest::newRow("rts/cts") << R"({"flow":1})" << true << 1 << true << true << true;
+        QTest::newRow("xon/xoff") << R"({"flow":2})" << true << 2 << true << true << true;
+        QTest::newRow("dtr/dsr, lines low, no reconnect")
+            << R"({"flow":3,"dtr":false,"rts":false,"reconn":false})" << true << 3 << false
+            << false << false;
+        // A flow control this version does not know: none.
+        QTest::newRow("unknown flow") << R"({"flow":9})" << true << 0 << true << true << true;
+        QTest::newRow("negative flow") << R"({"flow":-1})" << true << 0 << true << true << true;
+        QTest::newRow("text for flow") << R"({"flow":"1"})" << false << 0 << true << true << true;
+        QTest::newRow("fractional flow") << R"({"flow":1.5})" << false << 0 << true << true
+                                         << true;
+        QTest::newRow("number for dtr") << R"({"dtr":0})" << false << 0 << true << true << true;
+        QTest::newRow("text for reconn")
+            << R"({"reconn":"no"})" << false << 0 << true << true << true;
+    }
+    void lineKeys()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, readable);
+        Json json = required();
+        json.update(Json::parse(change.toStdString()));
+        if (!readable) {
+            QVERIFY_THROWS_EXCEPTION(VlError, Com::fromJson(json));
+            return;
+        }
+        const auto com = Com::fromJson(json);
+        QTEST(int(com->options.line.flow), "flow");
+        QTEST(com->options.line.dtr, "dtr");
+        QTEST(com->options.line.rts, "rts");
+        QTEST(com->options.reconnect, "reconnect");
+        // Written back: every member read stays as it was, the new keys come last.
+        const Json written = com->toJson();
+        const Json before = required();
+        for (const auto &item : before.items()) {
+            if (item.key() != "id")
+                QCOMPARE(written[item.key()], item.value());
+        }
+        QCOMPARE(written["flow"], Json(int(com->options.line.flow)));
+        QCOMPARE(written["reconn"], Json(com->options.reconnect));
+    }
+
     void autoReplyChoice_data()
     {
         QTest::addColumn<bool>("aren");
@@ -200,7 +253,8 @@ private slots:
             keys.append(QString::fromStdString(item.key()));
         QCOMPARE(keys.join(u','),
                  QStringLiteral("id,com,baud,db,sb,gap,p,shex,sreturn,sstr,sloop,sloopms,sfile,"
-                                "sfilename,rhex,rtimeflag,showsend,rsave,rfilename,aren,arl"));
+                                "sfilename,rhex,rtimeflag,showsend,rsave,rfilename,aren,arl,"
+                                "flow,dtr,rts,reconn"));
         QCOMPARE(json["sloop"], Json(false));
         QCOMPARE(json["sloopms"], Json(100));
         const auto back = Com::fromJson(json);

@@ -17,6 +17,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/serial_devices.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/item_row_dropdown.h"
@@ -130,7 +131,7 @@ void TestPortList::addPortCancelLeavesFile()
     QCOMPARE(buttonLabels(dialog), (QStringList{"确定", "取消"}));
     auto *dlg = qobject_cast<DlgComEdit *>(dialog->body());
     QVERIFY(dlg);
-    QCOMPARE(dlg->portRow()->dropdown()->shownText(), VirtualPorts::portName(1));
+    QCOMPARE(dlg->portRow()->dropdown()->selected(), VirtualPorts::portName(1));
     // Changing the new entry and cancelling adds nothing and writes nothing.
     QVERIFY(choose(dlg->baudRow()->dropdown(), QStringLiteral("9600")));
     QTRY_COMPARE(dlg->com->baudrate(), 9600);
@@ -197,11 +198,13 @@ void TestPortList::proposedPort()
     DlgComEdit dlg;
     QCOMPARE(dlg.sysComList(), (QStringList{VirtualPorts::portName(0), VirtualPorts::portName(1)}));
     QCOMPARE(dlg.com->com(), proposed);
-    QCOMPARE(dlg.portRow()->dropdown()->shownText(), proposed);
+    QCOMPARE(dlg.portRow()->dropdown()->selected(), proposed);
+    QCOMPARE(dlg.portRow()->dropdown()->shownText(), SerialPortInfo::shortName(proposed));
     // A new entry with every other setting at its default.
     QCOMPARE(dlg.com->getParameters(), QStringLiteral("115200,8,1,N"));
     QCOMPARE(dlg.com->options.gapTime, 50);
-    QCOMPARE(dlg.size(), QSize(300, 280));
+    // The line column beside the first one.
+    QCOMPARE(dlg.size(), QSize(300 + DlgComEdit::kColumnGap + DlgComEdit::kLineColumnWidth, 280));
 }
 
 void TestPortList::noSystemPorts()
@@ -241,7 +244,8 @@ void TestPortList::editInsertsCurrentValuesFirst()
     QCOMPARE(dlg.stopBitChoices(), (QStringList{"3", "1", "2"}));
     QCOMPARE(dlg.parityChoices(), (QStringList{"Mark", "None", "Even", "Odd"}));
     // Shown, and listed first in the open list.
-    QCOMPARE(dlg.portRow()->dropdown()->shownText(), QStringLiteral("/dev/ttyUSB7"));
+    QCOMPARE(dlg.portRow()->dropdown()->selected(), QStringLiteral("/dev/ttyUSB7"));
+    QCOMPARE(dlg.portRow()->dropdown()->shownText(), QStringLiteral("ttyUSB7  未接入"));
     QCOMPARE(dlg.portRow()->dropdown()->selectedIndex(), 0);
     QCOMPARE(dlg.baudRow()->dropdown()->shownText(), QStringLiteral("250000"));
     QCOMPARE(dlg.dataBitsRow()->dropdown()->shownText(), QStringLiteral("5"));

@@ -307,6 +307,17 @@ QList<bool> toolbarFlags(const PnlCom *panel)
     return flags;
 }
 
+// The card of an entry waiting for its lost device: the connect button stops the wait, the
+// settings are out of reach.
+bool cardShowsWaiting(const ItemComCard *card)
+{
+    const ItemIconBtn *connect = card->connectButton();
+    return connect->icon().name == QLatin1String("assets/loop.svg") &&
+           connect->toolTipMsg() == QStringLiteral("等待设备重新接入, 点击停止等待") &&
+           !card->setupButton()->isActive() &&
+           card->parametersLabel()->text() == QStringLiteral("等待设备…");
+}
+
 bool cardShowsOpen(const ItemComCard *card, bool open)
 {
     const ItemIconBtn *connect = card->connectButton();
@@ -701,6 +712,14 @@ void TestWholeProgram::dataFilesHoldEveryChange()
     list[0]["rfilename"] = templatePath(QStringLiteral("logs/recv_%S_%Y.log")).toStdString();
     list[1]["aren"] = true;
     list[1]["arl"] = "device";
+    // The file came from before the line keys: they are written after the others, with
+    // their defaults.
+    for (Json &entry : list) {
+        entry["flow"] = 0;
+        entry["dtr"] = true;
+        entry["rts"] = true;
+        entry["reconn"] = true;
+    }
     // Written compactly, keys in their order.
     QCOMPARE(TestFiles::read(MConfig::instance().dataPath(QStringLiteral("comList.jsn"))),
              QByteArray::fromStdString(list.dump()));
@@ -737,7 +756,8 @@ void TestWholeProgram::peerVanishesMidStream()
     for (int i = 0; i < 16; ++i)
         QVERIFY(m_ports.writePeer(1, chunk));
     m_ports.closePeer(1);
-    QTRY_VERIFY(cardShowsOpen(cardB, false));
+    // The entry waits for its device.
+    QTRY_VERIFY(cardShowsWaiting(cardB));
     QVERIFY(!ComManager::instance().coms.at(1)->isConnected());
     // Whatever the port's threads handed over before they stopped has been taken.
     QVERIFY(BusRecorder::waitForDelivery());
@@ -748,12 +768,13 @@ void TestWholeProgram::peerVanishesMidStream()
     const qint64 received = ComManager::instance().coms.at(1)->comState.recvCount;
     QVERIFY(received <= 16 * chunk.size());
 
-    // Plugged in again, the card opens the port and data flow again.
+    // Plugged in again, the port opens by itself and data flow again.
     QString error;
     QVERIFY2(m_ports.replug(1, &error), qPrintable(error));
-    QTest::mouseClick(pnl->toolButton(PnlCom::cleanTool)->content(), Qt::LeftButton);
-    click(cardB->connectButton());
     QTRY_VERIFY(cardShowsOpen(cardB, true));
+    QTRY_VERIFY(pnl->recvController().text().endsWith(
+        QStringLiteral("*** 设备已重新接入: %1 ***\n").arg(VirtualPorts::portName(1))));
+    QTest::mouseClick(pnl->toolButton(PnlCom::cleanTool)->content(), Qt::LeftButton);
     QVERIFY(m_ports.writePeer(1, "xyz"));
     QTRY_COMPARE(maskTimes(pnl->recvController().text()), QStringLiteral("[<t>]78 79 7a\n"));
     QTRY_COMPARE(cardB->recvCountLabel()->text(), QString::number(received + 3));

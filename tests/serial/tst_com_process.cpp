@@ -373,7 +373,8 @@ private slots:
     {
         LogCapture log;
         BusRecorder bus;
-        Com com(VirtualPorts::portName(2), ComOptions{.gapTime = manualGap});
+        // Without reconnecting: the entry stays closed.
+        Com com(VirtualPorts::portName(2), ComOptions{.gapTime = manualGap, .reconnect = false});
         QVERIFY(com.doConnect());
         QVERIFY(m_ports.writePeer(2, "last words"));
         QTRY_COMPARE(com.driver().framer().buffer().size(), 10);
@@ -388,6 +389,7 @@ private slots:
         QVERIFY(BusRecorder::waitForDelivery());
         QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 1);
         QVERIFY(log.withTag(QStringLiteral("MDATA")).first().contains(VirtualPorts::portName(2)));
+        QVERIFY(!com.isWaitingForDevice());
         QString error;
         QVERIFY2(m_ports.replug(2, &error), qPrintable(error));
         QVERIFY(com.doConnect());

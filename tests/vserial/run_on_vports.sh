@@ -12,6 +12,13 @@
 # with cc from tiocm_shim.c next to this script. VL_VPORTS_PRELOAD is preloaded before the shim
 # (a program built with -fsanitize=address needs libasan.so there). Exits with the command's
 # status.
+#
+# VL_VPORT_USB_<k>="vid:pid:location:serial:manufacturer:product" (hex ids, e.g.
+# "0403:6001:1-3:A50285BI:FTDI:FT232R USB UART"; empty fields are left out) makes port k a
+# USB adapter in the stand-in sysfs tree, as libserialport reads it. With
+# VL_TIOCM_ICOUNT_FILE set, the shim answers TIOCGICOUNT on every virtual port from that file
+# ("frame parity overrun buf_overrun brk"), read at each request; while it is missing the
+# request fails as on a driver without counts.
 set -euo pipefail
 
 die() {
@@ -96,7 +103,7 @@ fi
 [[ -f $shim ]] || die "shim $shim not found"
 shim=$(readlink -f "$shim")
 
-mount -t tmpfs -o mode=0755,size=64k vl-vports /sys/class/tty ||
+mount -t tmpfs -o mode=0755,size=1m vl-vports /sys/class/tty ||
     die "mounting over /sys/class/tty failed"
 mounted=1
 
@@ -123,10 +130,36 @@ for ((i = 0; i < count; i++)); do
     echo "run_on_vports: $port <-> $peer_pty" >&2
 done
 
+# usb_tree k "vid:pid:location:serial:manufacturer:product": the USB device's directory with
+# its attributes, the interface, the port and its tty; prints the tty's path relative to
+# /sys/class/tty.
+usb_tree() {
+    local k=$1 vid pid location serial manufacturer product
+    IFS=: read -r vid pid location serial manufacturer product <<<"$2"
+    location=${location:-1-$((k + 1))}
+    local device=".vports/p$k/usb1/$location"
+    local tty="$device/$location:1.0/ttyV$k/tty/ttyV$k"
+    mkdir -p "/sys/class/tty/$tty"
+    ln -s "../../../ttyV$k" "/sys/class/tty/$tty/device"
+    echo 1 >"/sys/class/tty/$device/busnum"
+    echo $((k + 2)) >"/sys/class/tty/$device/devnum"
+    echo "$vid" >"/sys/class/tty/$device/idVendor"
+    echo "$pid" >"/sys/class/tty/$device/idProduct"
+    [[ -n $serial ]] && echo "$serial" >"/sys/class/tty/$device/serial"
+    [[ -n $manufacturer ]] && echo "$manufacturer" >"/sys/class/tty/$device/manufacturer"
+    [[ -n $product ]] && echo "$product" >"/sys/class/tty/$device/product"
+    echo "$tty"
+}
+
 # The tmpfs lists the newest entry first; made last to first, the ports are listed in
 # ascending order.
 for ((i = count - 1; i >= 0; i--)); do
-    ln -s "../../devices/platform/vserial/tty/ttyV$i" "/sys/class/tty/ttyV$i"
+    usb_var="VL_VPORT_USB_$i"
+    if [[ -n ${!usb_var:-} ]]; then
+        ln -s "$(usb_tree "$i" "${!usb_var}")" "/sys/class/tty/ttyV$i"
+    else
+        ln -s "../../devices/platform/vserial/tty/ttyV$i" "/sys/class/tty/ttyV$i"
+    fi
 done
 
 # In the background so that a signal to this script is handled at once (bash runs traps only

@@ -4,6 +4,8 @@
  * A pty slave differs from a UART in two ways that matter here:
  *  - it rejects the modem-line ioctls (TIOCMGET, TIOCMSET, TIOCMBIS, TIOCMBIC) and
  *    TIOCGSERIAL/TIOCSSERIAL with ENOTTY, and libserialport's sp_open fails on that;
+ *  - it keeps no line error counts (TIOCGICOUNT fails with ENOTTY) and a break
+ *    (TIOCSBRK/TIOCCBRK) leaves no trace;
  *  - it forces CS8 and clears PARENB on every termios change, so data bits and parity that a
  *    program sets never show in the termios it reads back. glibc's tcsetattr even fails with
  *    EINVAL when a change to them is all that did not take (it checks with its own TCGETS).
@@ -24,7 +26,9 @@
  * The state belongs to the device (keyed by the slave's device number), as on a real port: every
  * fd of the same pty sees the same lines and settings. Outputs start raised (DTR, RTS), as the
  * kernel raises them when a real port opens; inputs start as a connected null-modem peer gives
- * them (CTS, DSR, CD). The file is plain C that also compiles as C++.
+ * them (CTS, DSR, CD). TIOCGICOUNT is answered only once a test has set counts for the device
+ * (vl_tiocm_set_icount); until then it fails as the kernel fails it. Breaks set and cleared are
+ * recorded with the time they were held. The file is plain C that also compiles as C++.
  */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
@@ -36,14 +40,18 @@
 #include <errno.h>
 #include <linux/serial.h>
 #include <pthread.h>
+#include <fcntl.h>
 #include <stdarg.h>
 #include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 /* Unix98 pty slaves use majors 136 to 143. */
@@ -105,6 +113,13 @@ struct vl_device_state {
     struct serial_struct serial;
     int frameSet;
     unsigned int frame;
+    int icountSet;
+    struct serial_icounter_struct icount;
+    int failReads;
+    int breakOn;
+    int breakCount;
+    long long breakSince;
+    long long lastBreakMs;
 };
 
 static struct vl_device_state s_devices[VL_MAX_DEVICES];
@@ -245,7 +260,107 @@ static struct vl_device_state *vl_state(dev_t dev)
     st->used = 1;
     st->dev = dev;
     st->lines = VL_DEFAULT_LINES;
+    st->lastBreakMs = -1;
     return st;
+}
+
+static long long vl_now_ms(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+/* After a successful TIOCSBRK or TIOCCBRK on `fd`: the break's start or end. Keeps errno. */
+static void vl_record_break(int fd, unsigned long request)
+{
+    const int err = errno;
+    dev_t dev;
+    struct vl_device_state *st;
+    if (vl_pty_slave_device(fd, &dev)) {
+        pthread_mutex_lock(&s_lock);
+        st = vl_state(dev);
+        if (request == TIOCSBRK && !st->breakOn) {
+            st->breakOn = 1;
+            st->breakCount++;
+            st->breakSince = vl_now_ms();
+        } else if (request == TIOCCBRK && st->breakOn) {
+            st->breakOn = 0;
+            st->lastBreakMs = vl_now_ms() - st->breakSince;
+        }
+        pthread_mutex_unlock(&s_lock);
+    }
+    errno = err;
+}
+
+/* Whether a test made TIOCMGET fail on the pty slave behind `fd`. Keeps errno. */
+static int vl_reads_fail(int fd)
+{
+    const int err = errno;
+    dev_t dev;
+    struct vl_device_state *st;
+    int fail = 0;
+    if (vl_pty_slave_device(fd, &dev)) {
+        pthread_mutex_lock(&s_lock);
+        st = vl_find(dev);
+        fail = st != NULL && st->failReads;
+        pthread_mutex_unlock(&s_lock);
+    }
+    errno = err;
+    return fail;
+}
+
+static const char *s_icountFile;
+
+static void vl_read_icount_env(void)
+{
+    s_icountFile = getenv("VL_TIOCM_ICOUNT_FILE");
+}
+
+/* Counts from the file named by VL_TIOCM_ICOUNT_FILE ("frame parity overrun buf_overrun brk"),
+ * for a program run by run_on_vports.sh; 0 when there is no such file. */
+static int vl_icount_from_file(struct serial_icounter_struct *counts)
+{
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    const char *path;
+    char text[128];
+    ssize_t n;
+    int fd;
+    pthread_once(&once, vl_read_icount_env);
+    path = s_icountFile;
+    if (path == NULL || (fd = open(path, O_RDONLY | O_CLOEXEC)) < 0)
+        return 0;
+    n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    text[n] = 0;
+    memset(counts, 0, sizeof *counts);
+    return sscanf(text, "%d %d %d %d %d", &counts->frame, &counts->parity, &counts->overrun,
+                  &counts->buf_overrun, &counts->brk) == 5;
+}
+
+/* TIOCGICOUNT on a pty slave whose counts a test set; -1 (errno untouched) otherwise. */
+static int vl_answer_icount(int fd, void *arg)
+{
+    dev_t dev;
+    struct vl_device_state *st;
+    struct serial_icounter_struct counts;
+    int answered = 0;
+    if (arg == NULL || !vl_pty_slave_device(fd, &dev))
+        return -1;
+    pthread_mutex_lock(&s_lock);
+    st = vl_find(dev);
+    if (st != NULL && st->icountSet) {
+        memcpy(arg, &st->icount, sizeof st->icount);
+        answered = 1;
+    }
+    pthread_mutex_unlock(&s_lock);
+    if (!answered && vl_icount_from_file(&counts)) {
+        memcpy(arg, &counts, sizeof counts);
+        answered = 1;
+    }
+    return answered ? 0 : -1;
 }
 
 static void vl_default_serial(struct serial_struct *s, dev_t dev)
@@ -363,7 +478,22 @@ int ioctl(int fd, unsigned long request, ...) VL_NOEXCEPT
     arg = va_arg(ap, void *);
     va_end(ap);
 
+    if (request == TIOCMGET && vl_reads_fail(fd)) {
+        errno = EIO;
+        return -1;
+    }
     ret = vl_next_ioctl()(fd, request, arg);
+    if (ret != -1 && (request == TIOCSBRK || request == TIOCCBRK)) {
+        vl_record_break(fd, request);
+        return ret;
+    }
+    if (ret == -1 && request == TIOCGICOUNT) {
+        err = errno;
+        if (vl_answer_icount(fd, arg) == 0)
+            return 0;
+        errno = err;
+        return ret;
+    }
     if (ret != -1) {
         if (arg != NULL && vl_is_termios_set(request)) {
             tcflag_t cflag;
@@ -462,6 +592,42 @@ void vl_tiocm_set_inputs(dev_t dev, int bits)
     pthread_mutex_lock(&s_lock);
     st = vl_state(dev);
     st->lines = (st->lines & ~VL_INPUT_LINES) | (bits & VL_INPUT_LINES);
+    pthread_mutex_unlock(&s_lock);
+}
+
+void vl_tiocm_set_icount(dev_t dev, int frame, int parity, int overrun, int bufOverrun, int brk)
+{
+    struct vl_device_state *st;
+    pthread_mutex_lock(&s_lock);
+    st = vl_state(dev);
+    memset(&st->icount, 0, sizeof st->icount);
+    st->icount.frame = frame;
+    st->icount.parity = parity;
+    st->icount.overrun = overrun;
+    st->icount.buf_overrun = bufOverrun;
+    st->icount.brk = brk;
+    st->icountSet = 1;
+    pthread_mutex_unlock(&s_lock);
+}
+
+void vl_tiocm_break_state(dev_t dev, int *on, int *count, long long *lastHeldMs)
+{
+    struct vl_device_state *st;
+    pthread_mutex_lock(&s_lock);
+    st = vl_state(dev);
+    if (on)
+        *on = st->breakOn;
+    if (count)
+        *count = st->breakCount;
+    if (lastHeldMs)
+        *lastHeldMs = st->lastBreakMs;
+    pthread_mutex_unlock(&s_lock);
+}
+
+void vl_tiocm_fail_reads(dev_t dev, int fail)
+{
+    pthread_mutex_lock(&s_lock);
+    vl_state(dev)->failReads = fail;
     pthread_mutex_unlock(&s_lock);
 }
 

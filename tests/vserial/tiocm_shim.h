@@ -19,6 +19,19 @@ void vl_tiocm_set_inputs(dev_t dev, int bits);
  * put back in (a pty itself forces CS8 and no parity). */
 unsigned int vl_tiocm_cflag(dev_t dev, unsigned int cflag);
 
+/* Line error counts that TIOCGICOUNT on `dev` answers from now on (frame, parity, overrun,
+ * buf_overrun, brk; the other fields stay 0). Until this is called the request fails as the
+ * kernel fails it on a pty (ENOTTY), as on a driver without the counts. */
+void vl_tiocm_set_icount(dev_t dev, int frame, int parity, int overrun, int bufOverrun, int brk);
+
+/* Break state of `dev` as the program set it with TIOCSBRK/TIOCCBRK: whether a break is held
+ * now, how many were started, and how long the last finished one was held (ms, -1 for none). */
+void vl_tiocm_break_state(dev_t dev, int *on, int *count, long long *lastHeldMs);
+
+/* While `fail` is set, TIOCMGET on `dev` fails with EIO, as on a port whose device is failing
+ * while the rest of it still answers. */
+void vl_tiocm_fail_reads(dev_t dev, int fail);
+
 /* Drops any state kept for `dev`, so a new pty with a reused number starts fresh. */
 void vl_tiocm_forget(dev_t dev);
 

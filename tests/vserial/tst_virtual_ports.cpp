@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -239,6 +240,9 @@ private slots:
     void bytesFromPeerAreReadUnchanged();
     void bytesWrittenReachPeerUnchanged();
     void modemLinesFollowTheProgram();
+    void usbIdentityAsLibserialportReadsIt();
+    void usbDeviceMovesToAnotherName();
+    void lineErrorCountsAndBreaks();
     void unplugEndsAWaitingReader();
     void unplugAsSeenByEachCall();
     void replugGivesAWorkingPort();
@@ -580,6 +584,132 @@ void TestVirtualPorts::modemLinesFollowTheProgram()
     sp_signal lines = sp_signal(0);
     QCOMPARE(sp_get_signals(port.get(), &lines), SP_OK);
     QCOMPARE(int(lines), int(SP_SIG_CTS | SP_SIG_RI));
+}
+
+void TestVirtualPorts::usbIdentityAsLibserialportReadsIt()
+{
+    VirtualPorts::UsbDevice usb;
+    QString error;
+    QVERIFY2(m_ports->setUsbDevice(0, usb, &error), qPrintable(error));
+    usb.serial.clear();
+    usb.manufacturer.clear();
+    usb.vid = QStringLiteral("1a86");
+    usb.pid = QStringLiteral("7523");
+    usb.product = QStringLiteral("USB Serial");
+    usb.location = QStringLiteral("2-1.4");
+    usb.busnum = 2;
+    QVERIFY2(m_ports->setUsbDevice(1, usb, &error), qPrintable(error));
+    // Still listed (an entry made again comes first), and nothing else is.
+    QStringList names = listedPorts();
+    names.sort();
+    QCOMPARE(names, QStringList({QStringLiteral("/dev/ttyV0"), QStringLiteral("/dev/ttyV1")}));
+
+    sp_port *raw = nullptr;
+    QCOMPARE(sp_get_port_by_name("/dev/ttyV0", &raw), SP_OK);
+    PortPtr first(raw);
+    QCOMPARE(sp_get_port_transport(first.get()), SP_TRANSPORT_USB);
+    // libserialport 0.1.1 describes a USB port by product and serial number.
+    QCOMPARE(QByteArray(sp_get_port_description(first.get())),
+             QByteArray("FT232R USB UART - A50285BI"));
+    QCOMPARE(QByteArray(sp_get_port_usb_manufacturer(first.get())), QByteArray("FTDI"));
+    QCOMPARE(QByteArray(sp_get_port_usb_product(first.get())), QByteArray("FT232R USB UART"));
+    QCOMPARE(QByteArray(sp_get_port_usb_serial(first.get())), QByteArray("A50285BI"));
+    int vid = 0;
+    int pid = 0;
+    QCOMPARE(sp_get_port_usb_vid_pid(first.get(), &vid, &pid), SP_OK);
+    QCOMPARE(vid, 0x0403);
+    QCOMPARE(pid, 0x6001);
+    int bus = 0;
+    int address = 0;
+    QCOMPARE(sp_get_port_usb_bus_address(first.get(), &bus, &address), SP_OK);
+    QCOMPARE(bus, 1);
+
+    // Attributes the device does not have are absent, not empty.
+    QCOMPARE(sp_get_port_by_name("/dev/ttyV1", &raw), SP_OK);
+    PortPtr second(raw);
+    QCOMPARE(sp_get_port_transport(second.get()), SP_TRANSPORT_USB);
+    QVERIFY(sp_get_port_usb_serial(second.get()) == nullptr);
+    QVERIFY(sp_get_port_usb_manufacturer(second.get()) == nullptr);
+    QCOMPARE(QByteArray(sp_get_port_description(second.get())), QByteArray("USB Serial"));
+    QCOMPARE(sp_get_port_usb_vid_pid(second.get(), &vid, &pid), SP_OK);
+    QCOMPARE(vid, 0x1a86);
+    // The port still opens and carries bytes.
+    PortPtr open = openPort(VirtualPorts::portName(1));
+    QVERIFY(open);
+    QCOMPARE(int(sp_blocking_write(open.get(), "usb", 3, 0)), 3);
+    QCOMPARE(m_ports->readPeer(1, 3, 1000), QByteArray("usb"));
+
+    // A plain port again.
+    QVERIFY2(m_ports->setUsbDevice(0, std::nullopt, &error), qPrintable(error));
+    QCOMPARE(sp_get_port_by_name("/dev/ttyV0", &raw), SP_OK);
+    PortPtr plain(raw);
+    QCOMPARE(sp_get_port_transport(plain.get()), SP_TRANSPORT_NATIVE);
+}
+
+void TestVirtualPorts::usbDeviceMovesToAnotherName()
+{
+    // An adapter unplugged from ttyV0 comes back as ttyV1 (a new USB address each time).
+    const VirtualPorts::UsbDevice usb;
+    QString error;
+    m_ports->closePeer(1);
+    QVERIFY2(m_ports->setUsbDevice(0, usb, &error), qPrintable(error));
+    QVERIFY2(m_ports->setUsbDevice(1, usb, &error), qPrintable(error));
+    QCOMPARE(listedPorts(), QStringList{QStringLiteral("/dev/ttyV0")});
+    sp_port *raw = nullptr;
+    QCOMPARE(sp_get_port_by_name("/dev/ttyV0", &raw), SP_OK);
+    PortPtr before(raw);
+    int bus = 0;
+    int addressBefore = 0;
+    QCOMPARE(sp_get_port_usb_bus_address(before.get(), &bus, &addressBefore), SP_OK);
+
+    m_ports->closePeer(0);
+    QVERIFY(!pathExists(QStringLiteral("/sys/class/tty/.vports/p0")));
+    QVERIFY(listedPorts().isEmpty());
+    QVERIFY2(m_ports->replug(1, &error), qPrintable(error));
+    QCOMPARE(listedPorts(), QStringList{QStringLiteral("/dev/ttyV1")});
+    QCOMPARE(sp_get_port_by_name("/dev/ttyV1", &raw), SP_OK);
+    PortPtr after(raw);
+    QCOMPARE(QByteArray(sp_get_port_usb_serial(after.get())), QByteArray("A50285BI"));
+    int addressAfter = 0;
+    QCOMPARE(sp_get_port_usb_bus_address(after.get(), &bus, &addressAfter), SP_OK);
+    QVERIFY(addressAfter != addressBefore);
+    // The USB device's directory is named after its place on the bus.
+    const QByteArray device = QFileInfo(QStringLiteral("/sys/class/tty/ttyV1/device"))
+                                  .canonicalFilePath()
+                                  .toLocal8Bit();
+    QVERIFY2(device.contains("/usb1/1-3/1-3:1.0/ttyV1"), device.constData());
+}
+
+void TestVirtualPorts::lineErrorCountsAndBreaks()
+{
+    PortPtr port = openPort(VirtualPorts::portName(0));
+    QVERIFY(port);
+    int fd = -1;
+    QCOMPARE(sp_get_port_handle(port.get(), &fd), SP_OK);
+    serial_icounter_struct counts{};
+    // As on a driver without counts, until the test sets some.
+    errno = 0;
+    QCOMPARE(ioctl(fd, TIOCGICOUNT, &counts), -1);
+    QCOMPARE(errno, ENOTTY);
+    m_ports->setLineErrors(0, 3, 1, 4, 1, 5);
+    QCOMPARE(ioctl(fd, TIOCGICOUNT, &counts), 0);
+    QCOMPARE(counts.frame, 3);
+    QCOMPARE(counts.parity, 1);
+    QCOMPARE(counts.overrun, 4);
+    QCOMPARE(counts.buf_overrun, 1);
+    QCOMPARE(counts.brk, 5);
+    QCOMPARE(counts.rx, 0);
+
+    QCOMPARE(m_ports->breakState(0).count, 0);
+    QCOMPARE(m_ports->breakState(0).lastHeldMs, -1);
+    QCOMPARE(sp_start_break(port.get()), SP_OK);
+    QVERIFY(m_ports->breakState(0).on);
+    QCOMPARE(m_ports->breakState(0).count, 1);
+    QCOMPARE(sp_end_break(port.get()), SP_OK);
+    QVERIFY(!m_ports->breakState(0).on);
+    QVERIFY(m_ports->breakState(0).lastHeldMs >= 0);
+    // The other port saw nothing.
+    QCOMPARE(m_ports->breakState(1).count, 0);
 }
 
 void TestVirtualPorts::unplugEndsAWaitingReader()

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -42,6 +43,44 @@ QByteArray sysEntryPath(int i)
 QByteArray sysEntryTarget(int i)
 {
     return "../../devices/platform/vserial/tty/ttyV" + QByteArray::number(i);
+}
+
+// USB trees of the ports that are USB adapters, one per port: /sys/class/tty/.vports/p<i>.
+// libserialport skips entries of /sys/class/tty that are no links, so it never lists these.
+QByteArray usbRoot(int i)
+{
+    return QByteArray(kSysClassTty) + "/.vports/p" + QByteArray::number(i);
+}
+
+bool writeText(const QByteArray &path, const QString &text)
+{
+    const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const QByteArray bytes = text.toUtf8() + '\n';
+    const bool ok = write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    close(fd);
+    return ok;
+}
+
+bool makeDirs(const QByteArray &path)
+{
+    for (qsizetype at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path.at(at) != '/')
+            continue;
+        const QByteArray part = path.left(at);
+        if (mkdir(part.constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+void removeTree(const QByteArray &path)
+{
+    nftw(
+        path.constData(),
+        [](const char *name, const struct stat *, int, FTW *) { return remove(name); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 // Reads the target of a symbolic link; empty when path is not a link.
@@ -197,7 +236,7 @@ bool VirtualPorts::create(int n, QString *error)
 
     // A tmpfs rather than a bind-mounted directory: nothing is left on disk if the test dies.
     if (mount("vl-vports", kSysClassTty, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-              "mode=0755,size=64k") != 0) {
+              "mode=0755,size=1m") != 0) {
         err = errnoText(QStringLiteral("mounting a tmpfs over %1 failed").arg(kSysClassTty), errno);
         return false;
     }
@@ -244,6 +283,7 @@ bool VirtualPorts::plug(int i, QString *error)
         ptsname_r(p.master, slave, sizeof slave) != 0)
         return fail(QStringLiteral("setting up the pty failed"), errno);
     p.slavePath = QString::fromLocal8Bit(slave);
+    ++p.plugs;
     const int flags = fcntl(p.master, F_GETFL);
     if (flags < 0 || fcntl(p.master, F_SETFL, flags | O_NONBLOCK) != 0)
         return fail(QStringLiteral("making the pty master non-blocking failed"), errno);
@@ -285,9 +325,45 @@ bool VirtualPorts::plug(int i, QString *error)
     return true;
 }
 
+bool VirtualPorts::addUsbTree(int i, QByteArray *target, QString *error)
+{
+    // As a USB serial adapter's tty sits in sysfs: the USB device (named after its place on
+    // the bus), its interface, the serial port, and the tty with a link back to the port.
+    const UsbDevice &usb = *m_ports[i].usb;
+    const QByteArray name = "ttyV" + QByteArray::number(i);
+    const QByteArray location = usb.location.toLocal8Bit();
+    const QByteArray device = usbRoot(i) + "/usb" + QByteArray::number(usb.busnum) + '/' + location;
+    const QByteArray tty = device + '/' + location + ":1.0/" + name + "/tty/" + name;
+    const int devnum = 1 + m_ports[i].plugs;
+    bool ok = makeDirs(tty) && symlink(("../../../" + name).constData(), (tty + "/device").constData()) == 0 &&
+              writeText(device + "/busnum", QString::number(usb.busnum)) &&
+              writeText(device + "/devnum", QString::number(devnum)) &&
+              writeText(device + "/idVendor", usb.vid) && writeText(device + "/idProduct", usb.pid);
+    const std::pair<const char *, const QString *> optional[] = {
+        {"/manufacturer", &usb.manufacturer}, {"/product", &usb.product}, {"/serial", &usb.serial}};
+    for (const auto &[file, text] : optional) {
+        if (ok && !text->isEmpty())
+            ok = writeText(device + file, *text);
+    }
+    if (!ok) {
+        *error = errnoText(QStringLiteral("making the USB tree of %1 failed").arg(portName(i)),
+                           errno);
+        removeTree(usbRoot(i));
+        return false;
+    }
+    // Relative to /sys/class/tty, as the kernel's links are.
+    *target = tty.mid(qsizetype(sizeof kSysClassTty));
+    return true;
+}
+
 bool VirtualPorts::addSysEntry(int i, QString *error)
 {
-    if (symlink(sysEntryTarget(i).constData(), sysEntryPath(i).constData()) != 0) {
+    QByteArray target = sysEntryTarget(i);
+    if (m_ports[i].usb && !addUsbTree(i, &target, error)) {
+        unplug(i);
+        return false;
+    }
+    if (symlink(target.constData(), sysEntryPath(i).constData()) != 0) {
         *error = errnoText(
             QStringLiteral("creating the /sys/class/tty entry of %1 failed").arg(portName(i)),
             errno);
@@ -314,15 +390,22 @@ void VirtualPorts::unplug(int i)
             unlink(name.constData());
         p.devLink = false;
     }
-    if (p.sysEntry) {
-        unlink(sysEntryPath(i).constData());
-        p.sysEntry = false;
-    }
+    removeSysEntry(i);
     if (p.device != 0) {
         vl_tiocm_forget(p.device);
         p.device = 0;
     }
     p.slavePath.clear();
+}
+
+void VirtualPorts::removeSysEntry(int i)
+{
+    Port &p = m_ports[i];
+    if (p.sysEntry) {
+        unlink(sysEntryPath(i).constData());
+        p.sysEntry = false;
+    }
+    removeTree(usbRoot(i));
 }
 
 void VirtualPorts::teardown()
@@ -475,4 +558,47 @@ QByteArray VirtualPorts::collectPeer(int i, int minBytes, int timeoutMs)
         got += readPeer(i, minBytes - int(got.size()), 5);
     }
     return got;
+}
+
+bool VirtualPorts::setUsbDevice(int i, const std::optional<UsbDevice> &device, QString *error)
+{
+    QString dummy;
+    QString &err = error ? *error : dummy;
+    if (!valid(i)) {
+        err = QStringLiteral("no virtual port %1").arg(i);
+        return false;
+    }
+    m_ports[i].usb = device;
+    if (!m_ports[i].sysEntry)
+        return true;
+    removeSysEntry(i);
+    return addSysEntry(i, &err);
+}
+
+void VirtualPorts::setLineErrors(int i, int frame, int parity, int overrun, int bufOverrun,
+                                 int brk)
+{
+    if (valid(i) && m_ports[i].master >= 0)
+        vl_tiocm_set_icount(m_ports[i].device, frame, parity, overrun, bufOverrun, brk);
+}
+
+VirtualPorts::BreakState VirtualPorts::breakState(int i) const
+{
+    BreakState state;
+    if (!valid(i) || m_ports[i].master < 0)
+        return state;
+    int on = 0;
+    int count = 0;
+    long long last = -1;
+    vl_tiocm_break_state(m_ports[i].device, &on, &count, &last);
+    state.on = on != 0;
+    state.count = count;
+    state.lastHeldMs = last;
+    return state;
+}
+
+void VirtualPorts::setModemReadsFail(int i, bool fail)
+{
+    if (valid(i) && m_ports[i].master >= 0)
+        vl_tiocm_fail_reads(m_ports[i].device, fail ? 1 : 0);
 }

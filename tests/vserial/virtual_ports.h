@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include <cstdio>
+#include <optional>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -25,6 +26,26 @@
 // (VL_VPORTS_TEST_MAIN does that). One instance with ports may exist per process at a time.
 class VirtualPorts {
 public:
+    // What a USB adapter shows in sysfs, where libserialport reads its identity: the USB
+    // device's directory (named after its place on the bus, e.g. "1-3") holds busnum, devnum,
+    // idVendor, idProduct and, when not empty, manufacturer, product and serial.
+    struct UsbDevice {
+        QString vid = QStringLiteral("0403");
+        QString pid = QStringLiteral("6001");
+        QString manufacturer = QStringLiteral("FTDI");
+        QString product = QStringLiteral("FT232R USB UART");
+        QString serial = QStringLiteral("A50285BI");
+        QString location = QStringLiteral("1-3");
+        int busnum = 1;
+    };
+    // The break a program held on a port: held now, how many were started, how long the
+    // last finished one lasted (ms; -1 for none).
+    struct BreakState {
+        bool on = false;
+        int count = 0;
+        qint64 lastHeldMs = -1;
+    };
+
     VirtualPorts() = default;
     ~VirtualPorts();
     VirtualPorts(const VirtualPorts &) = delete;
@@ -72,6 +93,17 @@ public:
     // The pty slave behind port i, e.g. "/dev/pts/3"; empty once unplugged.
     QString slavePath(int i) const;
 
+    // Makes port i a USB adapter (or a plain port again with nullopt): its /sys/class/tty
+    // entry leads into the device's USB tree. Kept across closePeer and replug, and takes
+    // effect at once on a plugged port. Each plug counts as a new USB address (devnum).
+    bool setUsbDevice(int i, const std::optional<UsbDevice> &device, QString *error = nullptr);
+    // Line error counts the driver's TIOCGICOUNT on port i reports from now on; until the
+    // first call the request fails, as on a driver without counts.
+    void setLineErrors(int i, int frame, int parity, int overrun, int bufOverrun, int brk);
+    BreakState breakState(int i) const;
+    // While set, reading the modem lines of port i fails (EIO) and nothing else does.
+    void setModemReadsFail(int i, bool fail);
+
 private:
     struct Port {
         int master = -1;
@@ -79,11 +111,15 @@ private:
         dev_t device = 0;
         bool devLink = false;
         bool sysEntry = false;
+        std::optional<UsbDevice> usb;
+        int plugs = 0;
     };
 
     bool claimName(int i, QString *error);
     bool plug(int i, QString *error);
     bool addSysEntry(int i, QString *error);
+    bool addUsbTree(int i, QByteArray *target, QString *error);
+    void removeSysEntry(int i);
     void unplug(int i);
     void teardown();
     bool valid(int i) const;

@@ -2,13 +2,14 @@
 
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
-#include "vl_lib/com/com_process.h"
+#include "vl_lib/com/serial_devices.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/mlog.h"
 #include "vl_lib/ui/item_row_dropdown.h"
 #include "vl_lib/ui/item_row_text_field.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,16 +32,19 @@ DlgComEdit::DlgComEdit(std::shared_ptr<Com> entry, QWidget *parent)
                                                                                    "Odd"}
 {
     const QString gapText = com ? QString::number(com->options.gapTime) : QStringLiteral("50");
-    // A failing enumeration is logged and leaves the list empty; the dialog still opens.
-    ErrorCapture::run([this] { m_sysComList = ComProcess::availablePorts(); });
-    qCDebug(vlTrace).noquote() << "sysComList:" << m_sysComList;
+    listSystemPorts();
     if (!com) {
         QString proposed = ComManager::instance().findNotUsedCom(m_sysComList);
         if (proposed.isEmpty())
             proposed = m_sysComList.value(0);
         com = std::make_shared<Com>(proposed, ComOptions{}, ComManager::instance().services());
     } else {
-        includeAtFront(m_sysComList, com->com());
+        if (!m_sysComList.contains(com->com())) {
+            // A port that is not plugged in now stays selectable.
+            m_sysComList.prepend(com->com());
+            m_sysComTexts.prepend(SerialPortInfo::shortName(com->com()) + QStringLiteral("  ") +
+                                  tr("未接入"));
+        }
         includeAtFront(m_baudChoices, QString::number(com->baudrate()));
         includeAtFront(m_dataBitChoices, QString::number(com->databits()));
         includeAtFront(m_stopBitChoices, QString::number(com->stopbits()));
@@ -50,23 +54,90 @@ DlgComEdit::DlgComEdit(std::shared_ptr<Com> entry, QWidget *parent)
     _ctrlGapTime->setText(gapText);
 }
 
-void DlgComEdit::buildView()
+void DlgComEdit::listSystemPorts()
 {
-    setFixedSize(kWidth, kHeight);
-    auto *column = new QVBoxLayout(this);
+    // A failing enumeration is logged and leaves the list empty; the dialog still opens.
+    // The list is taken once: a port that goes away meanwhile is not offered next time.
+    ErrorCapture::run([this] {
+        for (const SerialPortInfo &port : SerialDevices::list()) {
+            m_sysComList.append(port.name);
+            m_sysComTexts.append(port.displayText());
+        }
+    });
+    qCDebug(vlTrace).noquote() << "sysComList:" << m_sysComList;
+}
+
+QStringList DlgComEdit::flowChoices()
+{
+    return {tr("无"), QStringLiteral("RTS/CTS"), QStringLiteral("XON/XOFF"),
+            QStringLiteral("DTR/DSR")};
+}
+
+QStringList DlgComEdit::switchChoices()
+{
+    return {tr("开"), tr("关")};
+}
+
+ItemRowDropdown *DlgComEdit::addRow(QLayout *column, const QStringList &items,
+                                    const QString &label,
+                                    std::function<void(const QString &)> apply)
+{
+    // Each choice goes into the entry at once; the drop-downs then show the entry again.
+    auto *dropdown = new ItemRowDropdown(items, label, kLabelWidth, QString(), 36, this);
+    connect(dropdown, &ItemRowDropdown::chosen, this,
+            ErrorCapture::guarded([this, apply = std::move(apply)](const QString &text) {
+                apply(text);
+                redraw();
+            }));
+    column->addWidget(dropdown);
+    return dropdown;
+}
+
+QLayout *DlgComEdit::buildLineColumn()
+{
+    auto *column = new QVBoxLayout();
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    // Each choice goes into the entry at once; the drop-downs then show the entry again.
+    const QString on = switchChoices().first();
+    auto setLine = [this](auto change) {
+        LineSettings line = com->options.line;
+        change(line);
+        com->setLine(line);
+    };
+    m_flowRow = addRow(column, flowChoices(), tr("流控:"), [setLine](const QString &text) {
+        const auto index = flowChoices().indexOf(text);
+        setLine([&](LineSettings &line) { line.flow = FlowControl(qMax<qsizetype>(index, 0)); });
+    });
+    m_dtrRow = addRow(column, switchChoices(), QStringLiteral("DTR:"),
+                      [setLine, on](const QString &text) {
+                          setLine([&](LineSettings &line) { line.dtr = text == on; });
+                      });
+    m_rtsRow = addRow(column, switchChoices(), QStringLiteral("RTS:"),
+                      [setLine, on](const QString &text) {
+                          setLine([&](LineSettings &line) { line.rts = text == on; });
+                      });
+    m_reconnectRow = addRow(column, switchChoices(), tr("断线重连:"),
+                            [this, on](const QString &text) { com->options.reconnect = text == on; });
+    m_dtrRow->setToolTip(tr("连接时 DTR 的电平"));
+    m_rtsRow->setToolTip(tr("连接时 RTS 的电平"));
+    m_reconnectRow->setToolTip(tr("设备拔出后等待它重新接入并自动重新打开"));
+    column->addStretch(1);
+    return column;
+}
+
+void DlgComEdit::buildView()
+{
+    setFixedSize(kWidth + kColumnGap + kLineColumnWidth, kHeight);
+    auto *columns = new QHBoxLayout(this);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(kColumnGap);
+    auto *column = new QVBoxLayout();
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    columns->addLayout(column, kWidth);
     auto row = [this, column](const QStringList &items, const QString &label,
                               std::function<void(const QString &)> apply) {
-        auto *dropdown = new ItemRowDropdown(items, label, kLabelWidth, QString(), 36, this);
-        connect(dropdown, &ItemRowDropdown::chosen, this,
-                ErrorCapture::guarded([this, apply = std::move(apply)](const QString &text) {
-                    apply(text);
-                    redraw();
-                }));
-        column->addWidget(dropdown);
-        return dropdown;
+        return addRow(column, items, label, std::move(apply));
     };
     m_portRow = row(m_sysComList, QStringLiteral("串口:"),
                     [this](const QString &text) { com->setCom(text); });
@@ -87,6 +158,8 @@ void DlgComEdit::buildView()
     _ctrlGapTime = new ItemRowTextField(QString(), QStringLiteral("成帧间隔:"), options, this);
     column->addWidget(_ctrlGapTime);
     column->addStretch(1);
+    columns->addLayout(buildLineColumn(), kLineColumnWidth);
+    m_portRow->dropdown()->setItemTexts(m_sysComTexts);
     redraw();
 }
 
@@ -97,6 +170,12 @@ void DlgComEdit::redraw()
     m_dataBitsRow->dropdown()->setItems(m_dataBitChoices, QString::number(com->databits()));
     m_stopBitsRow->dropdown()->setItems(m_stopBitChoices, QString::number(com->stopbits()));
     m_parityRow->dropdown()->setItems(m_parityChoices, com->parity());
+    const LineSettings &line = com->options.line;
+    const QStringList switches = switchChoices();
+    m_flowRow->dropdown()->setItems(flowChoices(), flowChoices().value(int(line.flow)));
+    m_dtrRow->dropdown()->setItems(switches, switches.at(line.dtr ? 0 : 1));
+    m_rtsRow->dropdown()->setItems(switches, switches.at(line.rts ? 0 : 1));
+    m_reconnectRow->dropdown()->setItems(switches, switches.at(com->options.reconnect ? 0 : 1));
 }
 
 std::optional<QString> DlgComEdit::_doCheck()

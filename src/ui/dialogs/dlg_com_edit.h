@@ -4,23 +4,30 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class Com;
 class ItemRowDropdown;
 class ItemRowTextField;
+class QLayout;
 
 // The port settings dialog's content: port name, line settings and frame gap of one port
-// entry. It always edits an entry of its own: a new one when none is given (on the first
-// free system port), else the given one, which callers make an independent twin of the
-// live entry. Choices write into the entry at once; the frame gap is taken on "ok".
+// entry, and beside them its flow control, the DTR and RTS levels at connect and whether a
+// lost device is reconnected. It always edits an entry of its own: a new one when none is
+// given (on the first free system port), else the given one, which callers make an
+// independent twin of the live entry. Choices write into the entry at once; the frame gap is
+// taken on "ok". The system's ports are listed with what is known of their devices.
 class DlgComEdit : public DlgMine {
     Q_OBJECT
 public:
     explicit DlgComEdit(std::shared_ptr<Com> com = nullptr, QWidget *parent = nullptr);
 
+    // The first column (port, line settings, frame gap); the second one beside it.
     static constexpr int kWidth = 300;
     static constexpr int kHeight = 280;
+    static constexpr int kLineColumnWidth = 240;
+    static constexpr int kColumnGap = 20;
     static constexpr int kLabelWidth = 80;
     static constexpr int kMinGapTime = 10;
 
@@ -28,6 +35,11 @@ public:
     std::shared_ptr<Com> com;
 
     const QStringList &sysComList() const { return m_sysComList; }
+    // What the port list shows for each system port, in the same order.
+    const QStringList &sysComTexts() const { return m_sysComTexts; }
+    // Flow control choices in FlowControl order; "开" and "关" for the switches.
+    static QStringList flowChoices();
+    static QStringList switchChoices();
     const QStringList &baudChoices() const { return m_baudChoices; }
     const QStringList &dataBitChoices() const { return m_dataBitChoices; }
     const QStringList &stopBitChoices() const { return m_stopBitChoices; }
@@ -39,6 +51,10 @@ public:
     ItemRowDropdown *stopBitsRow() const { return m_stopBitsRow; }
     ItemRowDropdown *parityRow() const { return m_parityRow; }
     ItemRowTextField *gapTimeRow() const { return _ctrlGapTime; }
+    ItemRowDropdown *flowRow() const { return m_flowRow; }
+    ItemRowDropdown *dtrRow() const { return m_dtrRow; }
+    ItemRowDropdown *rtsRow() const { return m_rtsRow; }
+    ItemRowDropdown *reconnectRow() const { return m_reconnectRow; }
 
 protected:
     // Stores the frame gap (below 10 becomes 10); never refuses.
@@ -46,10 +62,15 @@ protected:
 
 private:
     void buildView();
+    void listSystemPorts();
+    QLayout *buildLineColumn();
+    ItemRowDropdown *addRow(QLayout *column, const QStringList &items, const QString &label,
+                            std::function<void(const QString &)> apply);
     // Shows the entry's current values in the drop-downs.
     void redraw();
 
     QStringList m_sysComList;
+    QStringList m_sysComTexts;
     QStringList m_baudChoices;
     QStringList m_dataBitChoices;
     QStringList m_stopBitChoices;
@@ -61,4 +82,8 @@ private:
     ItemRowDropdown *m_stopBitsRow = nullptr;
     ItemRowDropdown *m_parityRow = nullptr;
     ItemRowTextField *_ctrlGapTime = nullptr;
+    ItemRowDropdown *m_flowRow = nullptr;
+    ItemRowDropdown *m_dtrRow = nullptr;
+    ItemRowDropdown *m_rtsRow = nullptr;
+    ItemRowDropdown *m_reconnectRow = nullptr;
 };

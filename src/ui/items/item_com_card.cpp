@@ -112,8 +112,10 @@ QWidget *ItemComCard::counterRow()
 void ItemComCard::refresh()
 {
     setTextIfChanged(m_name, m_com->com());
-    setTextIfChanged(m_parameters, m_com->getParameters());
+    const bool waiting = m_com->isWaitingForDevice();
+    setTextIfChanged(m_parameters, waiting ? tr("等待设备…") : m_com->getParameters());
     applyConnected(m_com->isConnected());
+    applyWaiting(waiting);
     m_recvLight->setLit(m_com->recvActive > 0);
     m_sendLight->setLit(m_com->sendActive > 0);
     setTextIfChanged(m_recvCount, QString::number(m_com->comState.recvCount));
@@ -142,4 +144,25 @@ void ItemComCard::applyConnected(bool connected)
         m_connect->setToolTipMsg(QStringLiteral("连接"));
         m_clean->setIcon(icon("assets/clean.svg", MColor::main()));
     }
+}
+
+void ItemComCard::applyWaiting(bool waiting)
+{
+    if (m_shownWaiting == waiting)
+        return;
+    m_shownWaiting = waiting;
+    if (!waiting) {
+        MStyles::textStylePrimary().applyTo(m_parameters);
+        m_shownConnected.reset();
+        applyConnected(m_com->isConnected());
+        return;
+    }
+    // As while open, the entry cannot be edited; the connect button stops the wait.
+    const QColor warn = QColor::fromRgba(MColor::kWarn);
+    MStyles::textStylePrimary(warn).applyTo(m_parameters);
+    m_setup->setIcon(icon("assets/setup_com.svg", QColor::fromRgba(MColor::kGrey)));
+    m_setup->setActive(false);
+    m_setup->setToolTipMsg({});
+    m_connect->setIcon(icon("assets/loop.svg", warn));
+    m_connect->setToolTipMsg(tr("等待设备重新接入, 点击停止等待"));
 }

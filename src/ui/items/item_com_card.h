@@ -16,7 +16,8 @@ class QLabel;
 // connect buttons, then the receive and send lights and counters with the clear button.
 // refresh() brings texts, icons, tooltips and lights up to date with the entry in place,
 // so a busy port costs no rebuild. What the user asks of the card goes to its panel as
-// signals.
+// signals. While the entry waits for a lost device to come back, the card says so and its
+// connect button ends the wait.
 class ItemComCard : public QWidget {
     Q_OBJECT
 public:
@@ -50,10 +51,13 @@ private:
     QWidget *firstRow();
     QWidget *counterRow();
     void applyConnected(bool connected);
+    // A lost device is being waited for: shown over the closed state.
+    void applyWaiting(bool waiting);
 
     std::shared_ptr<Com> m_com;
     // The open/closed state the buttons show; none before the first refresh.
     std::optional<bool> m_shownConnected;
+    std::optional<bool> m_shownWaiting;
 
     ItemMouseRegion *m_region = nullptr;
     ItemCard *m_card = nullptr;

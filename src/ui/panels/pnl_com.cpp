@@ -3,6 +3,7 @@
 #include "ui/dialogs/dlg_com_save.h"
 #include "ui/items/item_auto_reply_button.h"
 #include "ui/items/item_icon_button.h"
+#include "ui/items/item_line_bar.h"
 #include "ui/items/item_recv_view.h"
 #include "ui/items/item_search_bar.h"
 #include "ui/panels/pnl_com_send.h"
@@ -136,6 +137,8 @@ QWidget *PnlCom::buildToolbar()
         row->addWidget(m_tools[i]);
     }
     row->insertWidget(row->indexOf(m_tools[saveTool]) + 1, m_plot->toggleButton());
+    m_lineBar = new ItemLineBar(m_com);
+    row->insertWidget(row->indexOf(m_plot->toggleButton()) + 1, m_lineBar);
     return bar;
 }
 

@@ -11,6 +11,7 @@
 class Com;
 class ItemAutoReplyButton;
 class ItemIconBtn;
+class ItemLineBar;
 class ItemRecvView;
 class ItemSearchBar;
 class PnlComSend;
@@ -86,6 +87,8 @@ public:
     ItemRecvView *recvView() const { return m_recvView; }
     ItemSearchBar *searchBar() const { return m_searchBar; }
     ItemIconBtn *toolButton(Tool tool) const { return m_tools[tool]; }
+    // DTR, RTS, break and the modem lights in the toolbar.
+    ItemLineBar *lineBar() const { return m_lineBar; }
     PnlComSend *sendSide() const { return m_send; }
     // The live plot above the receive view, shown by its toggle after "保存".
     PnlPlot *plot() const { return m_plot; }
@@ -119,6 +122,7 @@ private:
     ItemAutoReplyButton *m_autoReply = nullptr;
     PnlComSend *m_send = nullptr;
     PnlPlot *m_plot = nullptr;
+    ItemLineBar *m_lineBar = nullptr;
 
     // Characters announced by show_recv since the last update, and whether the view has
     // to take the whole text again.

@@ -123,7 +123,8 @@ void PnlList::doTap(const std::shared_ptr<Com> &com)
 
 void PnlList::doConnect(const std::shared_ptr<Com> &com)
 {
-    if (com->isConnected()) {
+    // Also ends the wait for a lost device.
+    if (com->isConnected() || com->isWaitingForDevice()) {
         com->doDisconnect();
         afterConnect(com);
         return;
@@ -144,8 +145,8 @@ void PnlList::afterConnect(const std::shared_ptr<Com> &com)
 
 void PnlList::doSetup(const std::shared_ptr<Com> &com)
 {
-    // Offered only while the port is closed.
-    if (com->isConnected())
+    // Offered only while the port is closed (and not waiting for its device).
+    if (com->isConnected() || com->isWaitingForDevice())
         return;
     // The dialog edits an independent twin; the live entry changes only on "ok".
     std::shared_ptr<Com> twin = Com::from(*com);

@@ -176,8 +176,10 @@ bool Com::doConnect()
 {
     if (isConnected())
         return true;
+    m_watch.stop();
     if (!m_driver->doConnect(options.line, options.gapTime))
         return false;
+    m_lines.portOpened();
     m_scriptLogFailing = false;
     if (options.recvSave)
         prepareRecvFile();
@@ -204,7 +206,9 @@ void Com::prepareRecvFile()
 void Com::doDisconnect()
 {
     m_fileSend.cancel();
+    m_watch.stop();
     m_driver->doDisconnect();
+    m_lines.portClosed();
     m_recvFile.close();
 }
 
@@ -212,8 +216,47 @@ void Com::portLost()
 {
     m_fileSend.cancel();
     m_recvFile.close();
+    m_lines.portClosed();
+    const std::optional<DeviceIdentity> device = m_driver->deviceIdentity();
+    if (options.reconnect && device) {
+        showNote(tr("%1 已断开, 等待设备重新接入").arg(options.com));
+        m_watch.start(*device);
+    }
     MEvent::instance().eventBusSend(MEventType::update_list);
     MEvent::instance().eventBusSend(MEventType::update_right, options.id);
+}
+
+void Com::lineReadFailed(const VlError &error)
+{
+    if (!isConnected())
+        return;
+    ErrorCapture::run([&] {
+        throw VlError(options.com + QStringLiteral(": ") + error.message(), error.code());
+    });
+    // What arrived before is still delivered, as when the reader finds the port gone.
+    m_driver->framer().flush();
+    m_driver->doDisconnect();
+    portLost();
+}
+
+bool Com::reopenDevice(const DeviceIdentity &device)
+{
+    const std::optional<QString> name = ComDriverFactory::locate(device);
+    if (!name)
+        return false;
+    const bool renamed = *name != options.com;
+    if (renamed)
+        setCom(*name);
+    // The same settings; the receive file is not prepared again: the recording goes on.
+    if (!m_driver->doConnect(options.line, options.gapTime))
+        return false;
+    m_lines.portOpened();
+    showNote(tr("设备已重新接入: %1").arg(*name));
+    if (renamed)
+        emit portRenamed(*name);
+    MEvent::instance().eventBusSend(MEventType::update_list);
+    MEvent::instance().eventBusSend(MEventType::update_right, options.id);
+    return true;
 }
 
 void Com::onFrame(const QByteArray &frame)

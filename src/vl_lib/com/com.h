@@ -2,10 +2,12 @@
 
 #include "vl_lib/com/auto_reply_host.h"
 #include "vl_lib/com/com_driver.h"
+#include "vl_lib/com/com_lines.h"
 #include "vl_lib/com/com_options.h"
 #include "vl_lib/com/com_services.h"
 #include "vl_lib/com/com_state.h"
 #include "vl_lib/com/file_send.h"
+#include "vl_lib/com/reconnect_watch.h"
 #include "vl_lib/com/recv_file.h"
 
 #include <QByteArray>
@@ -80,10 +82,22 @@ public:
     bool isConnected() const;
     // True at once when already connected. With saving on, a fresh receive file is prepared;
     // a path no recording may go to (RecordPath) is logged and nothing is recorded until the
-    // next connect. Recording failures are reported anew in each connect.
+    // next connect. Recording failures are reported anew in each connect. Ends a wait for a
+    // lost device.
     bool doConnect();
-    // Also ends a file send under way.
+    // The user's disconnect: also ends a file send under way and a wait for a lost device.
     void doDisconnect();
+
+    // DTR, RTS, break, modem inputs and line error counts of the open port.
+    ComLines &lines() { return m_lines; }
+    const ComLines &lines() const { return m_lines; }
+    // A port lost while open is watched for while the entry's reconnect is on: it is
+    // reopened with the same settings when its device is back, under its old name or a new
+    // one (which the entry then takes), and the receive file goes on where it was.
+    bool isWaitingForDevice() const { return m_watch.isWatching(); }
+    ReconnectWatch &reconnectWatch() { return m_watch; }
+    // Reading the port's lines failed: the port is handled as lost.
+    void lineReadFailed(const VlError &error);
 
     // Receiving. A frame is shown, recorded, counted and announced, then the auto-reply list
     // answers it; didRecved is the same without the counting.
@@ -135,6 +149,8 @@ signals:
     void frameReceived(const QByteArray &frame);
     // The "plot" values of a script rule's result.
     void scriptPlotted(const QByteArray &json);
+    // The lost device came back under another name, which the entry took (com()).
+    void portRenamed(const QString &name);
 
 private:
     void useDriverFor(const QString &com);
@@ -149,6 +165,7 @@ private:
     void portLost();
     bool resolveScriptLog();
     void scriptLogFailed(const QString &message);
+    bool reopenDevice(const DeviceIdentity &device);
 
     ComServices m_services;
     std::unique_ptr<ComDriver> m_driver;
@@ -162,4 +179,6 @@ private:
     bool m_sendFailing = false;
     bool m_scriptLogFailing = false;
     bool m_sendFileFailing = false;
+    ComLines m_lines{*this};
+    ReconnectWatch m_watch{[this](const DeviceIdentity &device) { return reopenDevice(device); }};
 };

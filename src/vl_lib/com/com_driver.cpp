@@ -34,3 +34,8 @@ std::optional<ComDriver::LineErrorCounts> ComDriver::lineErrors()
 {
     return std::nullopt;
 }
+
+std::optional<DeviceIdentity> ComDriver::deviceIdentity() const
+{
+    return std::nullopt;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vl_lib/com/device_identity.h"
 #include "vl_lib/com/gap_framer.h"
 #include "vl_lib/com/line_settings.h"
 #include "vl_lib/vl_error.h"
@@ -81,6 +82,10 @@ public:
     virtual std::optional<ModemInputs> modemInputs();
     // Line error counts since the port was opened.
     virtual std::optional<LineErrorCounts> lineErrors();
+    // The device behind the port as it was when last opened, kept after the port is closed
+    // or lost, so that a watcher can find it again (ComDriverFactory::locate). Nothing when
+    // the driver cannot tell one device from another, which rules out reconnecting.
+    virtual std::optional<DeviceIdentity> deviceIdentity() const;
 
     // Closes the port and stops framing. Unfinished writes complete with what was written
     // of them; bytes still in the framer are not delivered.

@@ -1,6 +1,7 @@
 #include "vl_lib/com/com_driver_factory.h"
 
 #include "vl_lib/com/com_process.h"
+#include "vl_lib/com/serial_devices.h"
 
 std::unique_ptr<ComDriver> ComDriverFactory::create(const QString &comId)
 {
@@ -10,4 +11,9 @@ std::unique_ptr<ComDriver> ComDriverFactory::create(const QString &comId)
 bool ComDriverFactory::suits(const ComDriver &driver, const QString &)
 {
     return dynamic_cast<const ComProcess *>(&driver) != nullptr;
+}
+
+std::optional<QString> ComDriverFactory::locate(const DeviceIdentity &device)
+{
+    return SerialDevices::locate(device);
 }

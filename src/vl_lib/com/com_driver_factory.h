@@ -1,8 +1,11 @@
 #pragma once
 
+#include "vl_lib/com/device_identity.h"
+
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ComDriver;
 
@@ -16,4 +19,8 @@ public:
     static std::unique_ptr<ComDriver> create(const QString &comId);
     // Whether driver is of the kind the port name needs.
     static bool suits(const ComDriver &driver, const QString &comId);
+    // The port name under which a device a driver reported (deviceIdentity) is present now;
+    // nothing while it is away. Each kind of link looks in its own way; it must be cheap
+    // enough to ask twice a second.
+    static std::optional<QString> locate(const DeviceIdentity &device);
 };

@@ -23,6 +23,7 @@ void ComManager::doLoad()
             if (!element.is_object())
                 throw VlError(QStringLiteral("comList.jsn holds an element that is no object"));
             coms.append(Com::fromJson(element, m_services));
+            watchEntry(coms.last());
         }
     });
     if (result == DataFile::LoadResult::Missing)
@@ -49,6 +50,16 @@ void ComManager::addCom(const std::shared_ptr<Com> &com)
             return;
     }
     coms.append(com);
+    watchEntry(com);
+}
+
+void ComManager::watchEntry(const std::shared_ptr<Com> &com)
+{
+    // A device that came back under another name: the entry keeps the new one.
+    connect(com.get(), &Com::portRenamed, this, [this] {
+        doSaveLogged();
+        MEvent::instance().eventBusSend(MEventType::update_list);
+    });
 }
 
 void ComManager::delCom(const Com &com)

@@ -50,6 +50,9 @@ public:
     void tick();
 
 private:
+    // Keeps the file in step with what an entry changes by itself.
+    void watchEntry(const std::shared_ptr<Com> &com);
+
     ComServices m_services;
     QTimer m_timer;
 };

@@ -38,6 +38,10 @@ void eachMember(Options &o, Fn &&fn)
     fn("rfilename", o.recvFileName, Missing::Unreadable);
     fn("aren", o.autoReplyEnable, Missing::Default);
     fn("arl", o.autoReplyName, Missing::Default);
+    fn("flow", o.line.flow, Missing::Default);
+    fn("dtr", o.line.dtr, Missing::Default);
+    fn("rts", o.line.rts, Missing::Default);
+    fn("reconn", o.reconnect, Missing::Default);
 }
 
 class Reader {
@@ -64,6 +68,16 @@ public:
         if (!keepsDefault(key, missing))
             value = JsonField::text(m_json, key);
     }
+    // A value this version does not know (a later one's) reads as no flow control.
+    void operator()(const char *key, FlowControl &value, Missing missing) const
+    {
+        if (keepsDefault(key, missing))
+            return;
+        const int stored = JsonField::integer(m_json, key);
+        value = stored >= int(FlowControl::None) && stored <= int(FlowControl::DtrDsr)
+                    ? FlowControl(stored)
+                    : FlowControl::None;
+    }
 
 private:
     bool keepsDefault(const char *key, Missing missing) const
@@ -87,6 +101,10 @@ public:
     }
     void operator()(const char *key, int value, Missing) const { m_json[key] = value; }
     void operator()(const char *key, bool value, Missing) const { m_json[key] = value; }
+    void operator()(const char *key, FlowControl value, Missing) const
+    {
+        m_json[key] = int(value);
+    }
     // An absent text is written as "".
     void operator()(const char *key, const std::optional<QString> &value, Missing) const
     {

@@ -36,6 +36,8 @@ struct ComOptions {
     QString recvFileName{};
     bool autoReplyEnable = false;
     std::optional<QString> autoReplyName{};
+    // When the open port's device disappears, watch for it and reopen it when it is back.
+    bool reconnect = true;
 
     // Reads every member strictly: throws VlError naming the member when a required one is
     // missing or null, or when any member has the wrong JSON type. Unknown members are

@@ -2,15 +2,21 @@
 
 #include "vl_lib/com/port_reader.h"
 #include "vl_lib/com/port_writer.h"
+#include "vl_lib/com/serial_devices.h"
 #include "vl_lib/com/sp_check.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/mlog.h"
 
+#include <QTimer>
+
 #include <libserialport.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 
 namespace {
 
@@ -55,16 +61,22 @@ bool ComProcess::doConnect(const LineSettings &line, int gapTime)
     try {
         SpCheck::check(sp_get_port_by_name(m_comId.toLocal8Bit().constData(), &m_port),
                        "sp_get_port_by_name");
+        const DeviceIdentity device = SerialDevices::describe(m_port).identity();
         SpCheck::check(sp_open(m_port, SP_MODE_READ_WRITE), "sp_open");
         claimExclusive();
+        m_dtr = line.dtr;
+        m_rts = line.rts;
         m_reader = std::make_unique<PortReader>(m_port, [this] { notifyRead(); });
         // The configuration is applied before reading starts; a refused setting closes the
         // port again below.
         doConfig(line);
+        m_errorBase = readErrorCounts();
         m_reader->start();
         m_writer = std::make_unique<PortWriter>(m_port, [this] { notifyWritten(); });
+        m_writer->setDsrGate(m_flow == FlowControl::DtrDsr);
         m_writer->start();
         framer().start(gapTime);
+        m_device = device;
         return true;
     } catch (...) {
         qCDebug(vlTrace).noquote() << ErrorCapture::describe(std::current_exception());
@@ -89,10 +101,6 @@ void ComProcess::doConfig(const LineSettings &line)
             m_config = nullptr;
             SpCheck::check(got, "sp_get_config");
         }
-        // Software flow control, on by default for a Linux tty, would swallow the bytes
-        // 0x11 and 0x13 of binary data in both directions.
-        SpCheck::check(sp_set_config_xon_xoff(m_config, SP_XONXOFF_DISABLED),
-                       "sp_set_config_xon_xoff");
     }
     SpCheck::check(sp_set_config_baudrate(m_config, line.baudrate), "sp_set_config_baudrate");
     SpCheck::check(sp_set_config_bits(m_config, line.databits), "sp_set_config_bits");
@@ -104,8 +112,150 @@ void ComProcess::doConfig(const LineSettings &line)
         SpCheck::check(sp_set_config_parity(m_config, SP_PARITY_ODD), "sp_set_config_parity");
     else if (line.parity == QLatin1String("Even"))
         SpCheck::check(sp_set_config_parity(m_config, SP_PARITY_EVEN), "sp_set_config_parity");
+    applyFlowControl(line.flow);
     qCDebug(vlTrace).noquote() << QStringLiteral("config:") + m_comId + u' ' + traceText(line);
     SpCheck::check(sp_set_config(m_port, m_config), "sp_set_config");
+    applyHardwareFlow(line.flow == FlowControl::RtsCts);
+}
+
+void ComProcess::applyHardwareFlow(bool on)
+{
+    // libserialport 0.1.1 keeps RTS/CTS in the termios input flags, where the kernel has no
+    // such flag (the bit is glibc's own and never reaches the kernel): the port would run
+    // without hardware flow control. The control flag is set here.
+    int fd = -1;
+    SpCheck::check(sp_get_port_handle(m_port, &fd), "sp_get_port_handle");
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0)
+        throw VlError(QStringLiteral("tcgetattr on %1 failed").arg(m_comId), errno);
+    if (bool(settings.c_cflag & CRTSCTS) == on)
+        return;
+    if (on)
+        settings.c_cflag |= CRTSCTS;
+    else
+        settings.c_cflag &= ~tcflag_t(CRTSCTS);
+    if (tcsetattr(fd, TCSANOW, &settings) != 0)
+        throw VlError(QStringLiteral("setting RTS/CTS on %1 failed").arg(m_comId), errno);
+}
+
+void ComProcess::applyFlowControl(FlowControl flow)
+{
+    // Without flow control software flow control is off too: on by default for a Linux tty,
+    // it would swallow the bytes 0x11 and 0x13 of binary data in both directions. A line
+    // that no flow control drives keeps the level last set.
+    const bool rtsCts = flow == FlowControl::RtsCts;
+    const bool dtrDsr = flow == FlowControl::DtrDsr;
+    SpCheck::check(sp_set_config_xon_xoff(m_config, flow == FlowControl::XonXoff
+                                                        ? SP_XONXOFF_INOUT
+                                                        : SP_XONXOFF_DISABLED),
+                   "sp_set_config_xon_xoff");
+    SpCheck::check(sp_set_config_cts(m_config, rtsCts ? SP_CTS_FLOW_CONTROL : SP_CTS_IGNORE),
+                   "sp_set_config_cts");
+    SpCheck::check(sp_set_config_rts(m_config, rtsCts  ? SP_RTS_FLOW_CONTROL
+                                               : m_rts ? SP_RTS_ON
+                                                       : SP_RTS_OFF),
+                   "sp_set_config_rts");
+    // The system has no DTR/DSR flow control: DTR is held up here and lowered by the reader
+    // while it cannot take more, and the writer waits for DSR.
+    SpCheck::check(sp_set_config_dtr(m_config, dtrDsr || m_dtr ? SP_DTR_ON : SP_DTR_OFF),
+                   "sp_set_config_dtr");
+    SpCheck::check(sp_set_config_dsr(m_config, SP_DSR_IGNORE), "sp_set_config_dsr");
+    m_flow = flow;
+    if (m_reader)
+        m_reader->setDtrFlow(dtrDsr);
+    if (m_writer)
+        m_writer->setDsrGate(dtrDsr);
+}
+
+bool ComProcess::setDtr(bool on)
+{
+    if (!isConnected() || m_flow == FlowControl::DtrDsr ||
+        sp_set_dtr(m_port, on ? SP_DTR_ON : SP_DTR_OFF) != SP_OK)
+        return false;
+    m_dtr = on;
+    return true;
+}
+
+bool ComProcess::setRts(bool on)
+{
+    if (!isConnected() || m_flow == FlowControl::RtsCts ||
+        sp_set_rts(m_port, on ? SP_RTS_ON : SP_RTS_OFF) != SP_OK)
+        return false;
+    m_rts = on;
+    return true;
+}
+
+bool ComProcess::sendBreak(int ms)
+{
+    if (!isConnected() || ms <= 0)
+        return false;
+    if (!m_breaking) {
+        if (sp_start_break(m_port) != SP_OK)
+            return false;
+        m_breaking = true;
+    }
+    if (!m_breakTimer) {
+        m_breakTimer = new QTimer(this);
+        m_breakTimer->setSingleShot(true);
+        m_breakTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_breakTimer, &QTimer::timeout, this, [this] { endBreak(); });
+    }
+    m_breakTimer->start(ms);
+    return true;
+}
+
+void ComProcess::endBreak()
+{
+    if (m_breakTimer)
+        m_breakTimer->stop();
+    if (m_breaking && m_port)
+        sp_end_break(m_port);
+    m_breaking = false;
+}
+
+std::optional<ComDriver::ModemInputs> ComProcess::modemInputs()
+{
+    if (!isConnected())
+        return std::nullopt;
+    sp_signal lines = sp_signal(0);
+    SpCheck::check(sp_get_signals(m_port, &lines), "sp_get_signals");
+    return ModemInputs{.cts = (lines & SP_SIG_CTS) != 0,
+                       .dsr = (lines & SP_SIG_DSR) != 0,
+                       .dcd = (lines & SP_SIG_DCD) != 0,
+                       .ri = (lines & SP_SIG_RI) != 0};
+}
+
+std::optional<ComDriver::LineErrorCounts> ComProcess::readErrorCounts() const
+{
+    int fd = -1;
+    if (!m_port || sp_get_port_handle(m_port, &fd) != SP_OK || fd < 0)
+        return std::nullopt;
+    serial_icounter_struct counts{};
+    // Drivers without counts (and pseudo terminals) refuse the request.
+    if (ioctl(fd, TIOCGICOUNT, &counts) != 0)
+        return std::nullopt;
+    auto count = [](int value) { return quint64(std::max(value, 0)); };
+    return LineErrorCounts{.frame = count(counts.frame),
+                           .parity = count(counts.parity),
+                           .overrun = count(counts.overrun),
+                           .bufferOverrun = count(counts.buf_overrun),
+                           .brk = count(counts.brk)};
+}
+
+std::optional<ComDriver::LineErrorCounts> ComProcess::lineErrors()
+{
+    // A port whose driver gave no counts at connect is not asked again.
+    if (!isConnected() || !m_errorBase)
+        return std::nullopt;
+    const std::optional<LineErrorCounts> now = readErrorCounts();
+    if (!now)
+        return std::nullopt;
+    auto since = [](quint64 value, quint64 base) { return value > base ? value - base : 0; };
+    return LineErrorCounts{.frame = since(now->frame, m_errorBase->frame),
+                           .parity = since(now->parity, m_errorBase->parity),
+                           .overrun = since(now->overrun, m_errorBase->overrun),
+                           .bufferOverrun = since(now->bufferOverrun, m_errorBase->bufferOverrun),
+                           .brk = since(now->brk, m_errorBase->brk)};
 }
 
 void ComProcess::claimExclusive()
@@ -151,6 +301,8 @@ QStringList ComProcess::availablePorts()
 
 void ComProcess::closePort()
 {
+    endBreak();
+    m_errorBase.reset();
     // The threads end before the port they use is closed and freed.
     if (m_reader)
         m_reader->stop();

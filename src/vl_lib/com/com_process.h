@@ -12,6 +12,7 @@ struct sp_port;
 struct sp_port_config;
 class PortReader;
 class PortWriter;
+class QTimer;
 
 // The serial-port driver of a port entry, on libserialport.
 //
@@ -28,12 +29,28 @@ public:
     void setComId(const QString &name) override;
     bool isConnected() const override;
     bool doConnect(const LineSettings &line, int gapTime) override;
-    // Flow control and every other setting stay as the port has them, except software
-    // flow control, which is switched off.
+    // Applies the frame, the flow control and the DTR and RTS levels of the moment (at
+    // connect the levels of the settings; later the ones setDtr and setRts left). Every
+    // other setting stays as the port has it. DTR/DSR flow control is the driver's own (the
+    // system has none): DTR stays raised while the reader can take bytes and sending waits
+    // while DSR is low.
     void doConfig(const LineSettings &line) override;
     void doSend(const QByteArray &bytes, WriteDone done) override;
     // Also stops the reader and the writer threads.
     void doDisconnect() override;
+
+    // False for a line the flow control drives (RTS with RTS/CTS, DTR with DTR/DSR).
+    bool setDtr(bool on) override;
+    bool setRts(bool on) override;
+    // A break held ms milliseconds by a timer; a second call while one is held extends it.
+    bool sendBreak(int ms) override;
+    std::optional<ModemInputs> modemInputs() override;
+    // The kernel's counts (TIOCGICOUNT) less those at connect; nothing where the port's
+    // driver gave none at connect.
+    std::optional<LineErrorCounts> lineErrors() override;
+    // Taken at each connect from what the system tells of the port.
+    std::optional<DeviceIdentity> deviceIdentity() const override { return m_device; }
+    bool isBreaking() const { return m_breaking; }
 
     // The port names the system offers, in the library's order. Throws VlError.
     static QStringList availablePorts();
@@ -41,6 +58,10 @@ public:
 private:
     void claimExclusive();
     void closePort();
+    void applyFlowControl(FlowControl flow);
+    void applyHardwareFlow(bool on);
+    void endBreak();
+    std::optional<LineErrorCounts> readErrorCounts() const;
     void takeRead();
     void portLost(const VlError &error);
     void notifyRead();
@@ -51,4 +72,11 @@ private:
     sp_port_config *m_config = nullptr;
     std::unique_ptr<PortReader> m_reader;
     std::unique_ptr<PortWriter> m_writer;
+    FlowControl m_flow = FlowControl::None;
+    bool m_dtr = true;
+    bool m_rts = true;
+    QTimer *m_breakTimer = nullptr;
+    bool m_breaking = false;
+    std::optional<LineErrorCounts> m_errorBase;
+    std::optional<DeviceIdentity> m_device;
 };

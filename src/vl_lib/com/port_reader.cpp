@@ -59,11 +59,7 @@ void PortReader::run(void *eventSet)
     auto *events = static_cast<sp_event_set *>(eventSet);
     std::vector<char> chunk(64 * 1024);
     while (!m_stop) {
-        {
-            // Wait while the user-interface thread has not taken enough of what was read.
-            std::unique_lock lock(m_mutex);
-            m_room.wait(lock, [this] { return m_stop || m_pending.size() < kMaxPending; });
-        }
+        waitForRoom();
         if (m_stop)
             break;
         const auto before = std::chrono::steady_clock::now();
@@ -78,6 +74,25 @@ void PortReader::run(void *eventSet)
             break;
     }
     sp_free_event_set(events);
+}
+
+// Waits while the user-interface thread has not taken enough of what was read.
+void PortReader::waitForRoom()
+{
+    bool full = false;
+    {
+        std::lock_guard lock(m_mutex);
+        full = m_pending.size() >= kMaxPending;
+    }
+    const bool holdDevice = full && m_dtrFlow;
+    if (holdDevice)
+        sp_set_dtr(m_port, SP_DTR_OFF);
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_stop || m_pending.size() < kMaxPending; });
+    }
+    if (holdDevice && !m_stop)
+        sp_set_dtr(m_port, SP_DTR_ON);
 }
 
 // Reads what the port holds; false when the port failed and the reader must end.

@@ -41,11 +41,16 @@ public:
     void start();
     // Asks the thread to end and joins it. Idempotent.
     void stop();
+    // DTR/DSR flow control on the receiving side: while the reader has to stop reading (too
+    // much waits to be taken), it lowers DTR so that the device pauses, and raises it again
+    // when it reads on.
+    void setDtrFlow(bool on) { m_dtrFlow = on; }
     // Everything read since the last call, and the error that ended reading, if any.
     Taken take();
 
 private:
     void run(void *events);
+    void waitForRoom();
     bool readWaiting(char *chunk, qsizetype chunkSize, bool wokeEarly);
     void publish(const char *data, qsizetype size);
     void fail(VlError error);
@@ -53,6 +58,7 @@ private:
     sp_port *m_port;
     std::function<void()> m_notify;
     std::atomic_bool m_stop = false;
+    std::atomic_bool m_dtrFlow = false;
     std::thread m_thread;
 
     std::mutex m_mutex;

@@ -5,6 +5,9 @@
 
 #include <libserialport.h>
 
+#include <algorithm>
+#include <chrono>
+
 PortWriter::PortWriter(sp_port *port, std::function<void()> notify)
     : m_port(port), m_notify(std::move(notify))
 {
@@ -94,6 +97,10 @@ void PortWriter::run()
 
 void PortWriter::write(Job &job)
 {
+    if (m_dsrGate) {
+        writeGated(job);
+        return;
+    }
     const char *data = job.bytes.constData();
     qsizetype left = job.bytes.size();
     while (left > 0 && !m_stop) {
@@ -105,5 +112,43 @@ void PortWriter::write(Job &job)
         data += n;
         left -= n;
         job.result.written += n;
+    }
+}
+
+// False when the write must end: the writer stops or the port failed.
+bool PortWriter::waitForDsr(Job &job)
+{
+    while (!m_stop) {
+        sp_signal lines = sp_signal(0);
+        const int got = sp_get_signals(m_port, &lines);
+        if (got < 0) {
+            job.result.error = SpCheck::error(got, "sp_get_signals");
+            return false;
+        }
+        if (lines & SP_SIG_DSR)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kGatePollMs));
+    }
+    return false;
+}
+
+void PortWriter::writeGated(Job &job)
+{
+    const char *data = job.bytes.constData();
+    qsizetype left = job.bytes.size();
+    while (left > 0 && waitForDsr(job)) {
+        const auto chunk = static_cast<size_t>(std::min(left, kGatedChunk));
+        const int n = sp_blocking_write(m_port, data, chunk, kSliceMs);
+        if (n < 0) {
+            job.result.error = SpCheck::error(n, "sp_blocking_write");
+            return;
+        }
+        data += n;
+        left -= n;
+        job.result.written += n;
+        // Sent before DSR is looked at again, so that a device that drops DSR gets at most
+        // one more chunk.
+        while (!m_stop && sp_output_waiting(m_port) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

@@ -42,6 +42,13 @@ public:
     void stop();
     // Runs the callbacks of finished writes, in order.
     void deliver();
+    // DTR/DSR flow control on the sending side: bytes go out only while the device raises
+    // DSR, kGatedChunk at a time, each waiting until the port has sent the one before.
+    void setDsrGate(bool on) { m_dsrGate = on; }
+
+    static constexpr qsizetype kGatedChunk = 64;
+    // How often a held write looks at DSR again.
+    static constexpr int kGatePollMs = 10;
 
 private:
     struct Job {
@@ -52,10 +59,13 @@ private:
 
     void run();
     void write(Job &job);
+    void writeGated(Job &job);
+    bool waitForDsr(Job &job);
 
     sp_port *m_port;
     std::function<void()> m_notify;
     std::atomic_bool m_stop = false;
+    std::atomic_bool m_dsrGate = false;
     std::thread m_thread;
 
     std::mutex m_mutex;

@@ -8,15 +8,19 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kDividerRole = Qt::UserRole + 1;
+constexpr int kItemRole = Qt::UserRole + 2;
 constexpr int kArrowSize = 16;
 constexpr int kPad = 8;
 constexpr int kPopupBorder = 1;
+// Left and right room of a left-aligned row text.
+constexpr int kTextPad = 10;
 
 // Paints item rows (text centred, the selected row highlighted) and 1 px dividers.
 class DropdownDelegate : public QStyledItemDelegate {
@@ -43,7 +47,11 @@ public:
         const MTextStyle &style = m_owner->options().textStyle;
         painter->setFont(style.font());
         painter->setPen(m_owner->options().disable ? MColor::info() : style.color);
-        painter->drawText(option.rect, Qt::AlignCenter, index.data().toString());
+        if (m_owner->hasItemTexts())
+            painter->drawText(option.rect.adjusted(kTextPad, 0, -kTextPad, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        else
+            painter->drawText(option.rect, Qt::AlignCenter, index.data().toString());
         painter->restore();
     }
 
@@ -79,6 +87,21 @@ void ItemDropdownButton::setItems(const QStringList &items, const QString &selec
     update();
 }
 
+void ItemDropdownButton::setItemTexts(const QStringList &texts)
+{
+    m_itemTexts = texts;
+    if (isPopupVisible())
+        buildPopup();
+    update();
+}
+
+QString ItemDropdownButton::textOf(int index) const
+{
+    if (index < 0 || index >= m_items.size())
+        return QString();
+    return hasItemTexts() ? m_itemTexts.at(index) : m_items.at(index);
+}
+
 int ItemDropdownButton::selectedIndex() const
 {
     return int(m_items.indexOf(m_selected));
@@ -88,7 +111,7 @@ QString ItemDropdownButton::shownText() const
 {
     if (!m_items.isEmpty() && selectedIndex() < 0)
         return QString();
-    return m_selected;
+    return m_items.isEmpty() ? m_selected : textOf(selectedIndex());
 }
 
 QSize ItemDropdownButton::sizeHint() const
@@ -114,8 +137,9 @@ void ItemDropdownButton::paintEvent(QPaintEvent *)
     painter.setFont(m_options.textStyle.font());
     painter.setPen(textColor);
     const QRect textRect(kPad, 0, arrow.left() - 2 * kPad + kPad / 2, height());
-    const QString text =
-        painter.fontMetrics().elidedText(shownText(), Qt::ElideLeft, textRect.width());
+    // A long item text keeps its beginning (the port name), a plain item its end.
+    const QString text = painter.fontMetrics().elidedText(
+        shownText(), hasItemTexts() ? Qt::ElideRight : Qt::ElideLeft, textRect.width());
     painter.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, text);
 }
 
@@ -153,7 +177,7 @@ void ItemDropdownButton::buildPopup()
         connect(m_list, &QListWidget::itemClicked, this,
                 ErrorCapture::guarded([this](QListWidgetItem *item) {
                     if (!item->data(kDividerRole).toBool())
-                        choose(item->text());
+                        choose(m_items.value(item->data(kItemRole).toInt()));
                 }));
     }
     m_list->clear();
@@ -165,7 +189,8 @@ void ItemDropdownButton::buildPopup()
             divider->setFlags(Qt::NoItemFlags);
             contentHeight += 1;
         }
-        auto *row = new QListWidgetItem(m_items.at(i), m_list);
+        auto *row = new QListWidgetItem(textOf(i), m_list);
+        row->setData(kItemRole, i);
         row->setFlags(Qt::ItemIsEnabled);
         contentHeight += m_rowHeight;
     }
@@ -174,7 +199,25 @@ void ItemDropdownButton::buildPopup()
     const int frame = 2 * kPopupBorder;
     const int height = qMax(qMin(contentHeight, kMaxRows * m_rowHeight) + frame, m_rowHeight / 2);
     m_list->setFixedHeight(height - frame);
-    m_popup->setFixedSize(width(), height);
+    m_popup->setFixedSize(popupWidth(contentHeight + frame > height), height);
+}
+
+int ItemDropdownButton::popupWidth(bool scrolls) const
+{
+    if (!hasItemTexts())
+        return width();
+    // As wide as the longest text, never narrower than the button nor wider than the screen.
+    const QFontMetrics metrics(m_options.textStyle.font());
+    int widest = 0;
+    for (const QString &text : m_itemTexts)
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    // Room for the row's padding, the frame and a little slack for rounding.
+    int wanted = widest + 3 * kTextPad + 2 * kPopupBorder;
+    if (scrolls)
+        wanted += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (const QScreen *screen = this->screen())
+        wanted = qMin(wanted, screen->availableGeometry().width());
+    return qMax(width(), wanted);
 }
 
 void ItemDropdownButton::showPopup()
@@ -185,6 +228,9 @@ void ItemDropdownButton::showPopup()
         const QRect area = screen->availableGeometry();
         if (below.y() + m_popup->height() > area.bottom())
             below.setY(mapToGlobal(QPoint(0, 0)).y() - m_popup->height());
+        // A list wider than the button stays on the screen.
+        if (below.x() + m_popup->width() > area.right())
+            below.setX(qMax(area.left(), area.right() + 1 - m_popup->width()));
     }
     m_popup->move(below);
     m_popup->show();

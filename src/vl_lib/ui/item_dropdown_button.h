@@ -29,8 +29,16 @@ public:
 
     static constexpr int kMaxRows = 10;
 
-    // For a rebuild: new items and selected text.
+    // For a rebuild: new items and selected text. Item texts set before stay.
     void setItems(const QStringList &items, const QString &selected);
+    // What the list shows for each item in place of the item itself (one text per item, in
+    // item order), for items that mean more than they say: the open list then is as wide as
+    // its longest text, rows left-aligned. chosen() still reports the item. Texts that do not
+    // match the items in number are not used.
+    void setItemTexts(const QStringList &texts);
+    // The text shown for item index: its item text, or the item.
+    QString textOf(int index) const;
+    bool hasItemTexts() const { return !m_itemTexts.isEmpty() && m_itemTexts.size() == m_items.size(); }
 
     const QStringList &items() const { return m_items; }
     QString selected() const { return m_selected; }
@@ -61,9 +69,11 @@ protected:
 
 private:
     void buildPopup();
+    int popupWidth(bool scrolls) const;
     void choose(const QString &text);
 
     QStringList m_items;
+    QStringList m_itemTexts;
     QString m_selected;
     int m_rowHeight;
     int m_lastWidth = 0;
