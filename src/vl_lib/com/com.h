@@ -77,7 +77,16 @@ public:
     ComDriver &driver() { return *m_driver; }
     bool isConnected() const;
     // True at once when already connected. With saving on, a fresh receive file is prepared.
+    // Synchronous: a network port is waited for (up to its time limit) without the event
+    // loop, so the window uses doConnectAsync.
     bool doConnect();
+    // The same without holding the caller: done runs once with the outcome, before this
+    // returns for a serial port, from the event loop for a network port (within 3 s).
+    // Meanwhile isConnecting() is true, and doDisconnect cancels. A network port that
+    // fails also shows why in the receive view.
+    void doConnectAsync(ComDriver::ConnectDone done);
+    bool isConnecting() const;
+    // Closes the port, or cancels a connect under way.
     void doDisconnect();
 
     // Receiving.
@@ -124,6 +133,8 @@ signals:
 
 private:
     void useDriverFor(const QString &com);
+    void opened();
+    void connectFinished(const ComDriver::ConnectResult &result);
     void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result);
     void showText(const QString &text);
     void announce(const QString &text);
@@ -136,4 +147,5 @@ private:
     QString m_recvText;
     RecvFile m_recvFile;
     QTimer *m_repeatTimer = nullptr;
+    ComDriver::ConnectDone m_connectDone;
 };
