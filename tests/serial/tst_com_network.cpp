@@ -6,6 +6,7 @@
 #include "ser2net_server.h"
 #include "support/bus_recorder.h"
 #include "support/log_capture.h"
+#include "support/silent_port.h"
 #include "virtual_ports.h"
 #include "vl_lib/com/auto_reply.h"
 #include "vl_lib/com/auto_reply_list.h"
@@ -14,25 +15,20 @@
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/com_network.h"
 #include "vl_lib/com/managers.h"
-#include "vl_lib/com/telnet_codec.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
 #include <atomic>
-#include <netinet/in.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -59,41 +55,6 @@ std::optional<ComDriver::ConnectResult> connectAndWait(Com &com, int timeoutMs =
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     return outcome;
 }
-
-// A TCP port on 127.0.0.1 that never answers a connect: it listens with no room in its
-// accept queue, which one connection that is never accepted fills, so the SYNs of any further
-// connect are dropped.
-class SilentPort {
-public:
-    SilentPort()
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-            listen(m_listener, 0) != 0 ||
-            getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        m_filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(m_filler, reinterpret_cast<sockaddr *>(&address), length) == 0)
-            port = ntohs(address.sin_port);
-    }
-    ~SilentPort()
-    {
-        close(m_filler);
-        close(m_listener);
-    }
-    SilentPort(const SilentPort &) = delete;
-    SilentPort &operator=(const SilentPort &) = delete;
-
-    quint16 port = 0;
-
-private:
-    int m_listener = -1;
-    int m_filler = -1;
-};
 
 } // namespace
 
