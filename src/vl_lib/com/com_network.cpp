@@ -109,10 +109,13 @@ void ComNetwork::doConnectAsync(const LineSettings &line, int gapTime, ConnectDo
             ErrorCapture::guarded([this] { onConnected(); }));
     connect(m_socket, &QTcpSocket::readyRead, this,
             ErrorCapture::guarded([this] { onReadyRead(); }));
+    // Wrapped by hand: ErrorCapture::guarded does not build with clang for slots that take
+    // arguments.
     connect(m_socket, &QTcpSocket::bytesWritten, this,
-            ErrorCapture::guarded([this](qint64 n) { onBytesWritten(n); }));
-    connect(m_socket, &QTcpSocket::errorOccurred, this,
-            ErrorCapture::guarded([this](QAbstractSocket::SocketError e) { onSocketError(e); }));
+            [this](qint64 n) { ErrorCapture::run([&] { onBytesWritten(n); }); });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        ErrorCapture::run([&] { onSocketError(e); });
+    });
     connect(m_socket, &QTcpSocket::disconnected, this,
             ErrorCapture::guarded([this] { onDisconnected(); }));
     m_connectTimer.start(kConnectTimeoutMs);
