@@ -201,7 +201,8 @@ void TestPortList::proposedPort()
     // A new entry with every other setting at its default.
     QCOMPARE(dlg.com->getParameters(), QStringLiteral("115200,8,1,N"));
     QCOMPARE(dlg.com->options.gapTime, 50);
-    QCOMPARE(dlg.size(), QSize(300, 280));
+    // 280 tall before the network-port row and its hint were added.
+    QCOMPARE(dlg.size(), QSize(300, 360));
 }
 
 void TestPortList::noSystemPorts()

@@ -9,18 +9,24 @@
 class Com;
 class ItemRowDropdown;
 class ItemRowTextField;
+class QLabel;
 
 // The port settings dialog's content: port name, line settings and frame gap of one port
 // entry. It always edits an entry of its own: a new one when none is given (on the first
 // free system port), else the given one, which callers make an independent twin of the
 // live entry. Choices write into the entry at once; the frame gap is taken on "ok".
+//
+// Beside the system ports, a network port name ("rfc2217://HOST:PORT", "tcp://HOST:PORT")
+// can be typed: while the field holds one it is the entry's port, checked on "ok" (an alert
+// says what is wrong with a malformed name). For raw TCP the line settings do not apply and
+// are shown greyed.
 class DlgComEdit : public DlgMine {
     Q_OBJECT
 public:
     explicit DlgComEdit(std::shared_ptr<Com> com = nullptr, QWidget *parent = nullptr);
 
     static constexpr int kWidth = 300;
-    static constexpr int kHeight = 280;
+    static constexpr int kHeight = 360;
     static constexpr int kLabelWidth = 80;
     static constexpr int kMinGapTime = 10;
 
@@ -39,6 +45,8 @@ public:
     ItemRowDropdown *stopBitsRow() const { return m_stopBitsRow; }
     ItemRowDropdown *parityRow() const { return m_parityRow; }
     ItemRowTextField *gapTimeRow() const { return _ctrlGapTime; }
+    ItemRowTextField *networkRow() const { return m_networkRow; }
+    QLabel *networkHint() const { return m_networkHint; }
 
 protected:
     // Stores the frame gap (below 10 becomes 10); never refuses.
@@ -48,6 +56,7 @@ private:
     void buildView();
     // Shows the entry's current values in the drop-downs.
     void redraw();
+    void networkEdited(const QString &text);
 
     QStringList m_sysComList;
     QStringList m_baudChoices;
@@ -61,4 +70,8 @@ private:
     ItemRowDropdown *m_stopBitsRow = nullptr;
     ItemRowDropdown *m_parityRow = nullptr;
     ItemRowTextField *_ctrlGapTime = nullptr;
+    ItemRowTextField *m_networkRow = nullptr;
+    QLabel *m_networkHint = nullptr;
+    // The system port the entry takes when the network field is emptied.
+    QString m_serialChoice;
 };
