@@ -225,18 +225,24 @@ private slots:
 
     // 10 MB of every byte value (a quarter of it 0xFF) from the device: every byte arrives, in
     // order.
+    void floodOfTenMegabytes_data() { bytesBothWays_data(); }
     void floodOfTenMegabytes()
     {
+        QFETCH(int, port);
         constexpr qsizetype total = 10 << 20;
         QByteArray bytes(total, Qt::Uninitialized);
         for (qsizetype i = 0; i < total; ++i)
             bytes[i] = (i & 3) == 0 ? char(0xff) : char((i * 131 + (i >> 12)) & 0xff);
-        Com com(m_server.portName(kTelnet), ComOptions{.gapTime = 10});
+        Com com(m_server.portName(port), ComOptions{.gapTime = 10});
         QCryptographicHash hash(QCryptographicHash::Sha256);
         connect(&com, &Com::frameReceived, this,
                 [&hash](const QByteArray &frame) { hash.addData(frame); });
         QVERIFY(connectAndWait(com).value_or(ComDriver::ConnectResult{}).ok);
-        QVERIFY(feed(kTelnet, bytes, [&] { return com.comState.recvCount >= total; }));
+        // A raw TCP connection is up before ser2net has opened the device, which may drop what
+        // the device sent meanwhile: a byte through to the device shows that it is open.
+        com.doSendBytes(QByteArray(1, '\0'));
+        QCOMPARE(collect(port, 1), QByteArray(1, '\0'));
+        QVERIFY(feed(port, bytes, [&] { return com.comState.recvCount >= total; }));
         QCOMPARE(com.comState.recvCount, total);
         QCOMPARE(hash.result(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
         com.doDisconnect();
