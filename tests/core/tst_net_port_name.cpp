@@ -35,6 +35,9 @@ private slots:
         QTest::newRow("single label, underscore")
             << "rfc2217://term_srv:23" << true << "term_srv" << 23 << "rfc2217://term_srv:23"
             << "term_srv_23";
+        QTest::newRow("IPv6 link-local with its interface")
+            << "rfc2217://[fe80::1%eth0]:4001" << true << "fe80::1%eth0" << 4001
+            << "rfc2217://[fe80::1%eth0]:4001" << "fe80--1-eth0_4001";
     }
     void wellFormed()
     {
