@@ -130,6 +130,16 @@ table=$out/table.md
     echo "| Auto-reply round trip, gap 10 ms: this program | median $(v rtt.program.median) ms, p99 $(v rtt.program.p99) ms ($(v rtt.program.unanswered) unanswered) |"
     echo "| Auto-reply round trip, gap 10 ms: minimal libserialport responder | median $(v rtt.minimal.median) ms, p99 $(v rtt.minimal.p99) ms |"
     echo "| Round trip, program / minimal responder | median $(v rtt.ratio.median) x, p99 $(v rtt.ratio.p99) x |"
+    for c in local:"local virtual port" rfc2217:"through ser2net, RFC 2217" raw:"through ser2net, raw TCP"; do
+        k=net.flood.${c%%:*}
+        extra=""
+        [[ ${c%%:*} == local ]] || extra=", ser2net $(v "$k.ser2net_cpu_per_mb") ms CPU per MB"
+        echo "| Network flood from the device, ${c#*:} (hex display, receive text) | $(v "$k.throughput") MB/s, $(v "$k.cpu_per_mb") ms CPU per MB$extra, $(v "$k.lost") bytes lost |"
+    done
+    for c in local:"local virtual port" rfc2217:"through ser2net, RFC 2217" raw:"through ser2net, raw TCP"; do
+        k=net.rtt.${c%%:*}
+        echo "| Auto-reply round trip, gap 10 ms, ${c#*:} | median $(v "$k.median") ms, p99 $(v "$k.p99") ms ($(v "$k.unanswered") unanswered) |"
+    done
     echo "| 8 ports at $(v serial.eight.rate) B/s each (921600 baud), $(v serial.eight.seconds) s | $(v serial.eight.cpu_per_port) % of a core per port, $(v serial.eight.lost) bytes lost |"
     for c in text:"text with line breaks" text_search:"text + active search" \
         hex:"unbroken hex" hex_search:"hex + active search"; do

@@ -64,6 +64,11 @@ void TstMConfig::strConvert_data()
     QTest::newRow("device path keeps only its name") << "/t/S_%S.log" << "/dev/ttyUSB0"
                                                      << march << "/t/S_ttyUSB0.log";
     QTest::newRow("case matters") << "%y%d%H" << "C" << march << "%y%d%H";
+    QTest::newRow("network port gives host and port")
+        << "/t/S_%S.log" << "rfc2217://lab-7.example:4001" << march
+        << "/t/S_lab-7.example_4001.log";
+    QTest::newRow("IPv6 network port without colons")
+        << "/t/S_%S.log" << "tcp://[fe80::1%eth0]:20108" << march << "/t/S_fe80--1-eth0_20108.log";
 }
 
 void TstMConfig::strConvert()

@@ -203,8 +203,9 @@ void TestPortList::proposedPort()
     // A new entry with every other setting at its default.
     QCOMPARE(dlg.com->getParameters(), QStringLiteral("115200,8,1,N"));
     QCOMPARE(dlg.com->options.gapTime, 50);
-    // The line column beside the first one.
-    QCOMPARE(dlg.size(), QSize(300 + DlgComEdit::kColumnGap + DlgComEdit::kLineColumnWidth, 280));
+    // The line column beside the first one; 280 tall before the network-port row and its
+    // hint were added.
+    QCOMPARE(dlg.size(), QSize(300 + DlgComEdit::kColumnGap + DlgComEdit::kLineColumnWidth, 360));
 }
 
 void TestPortList::noSystemPorts()

@@ -38,6 +38,7 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/serial.h>
 #include <pthread.h>
 #include <fcntl.h>
@@ -47,6 +48,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -122,12 +124,51 @@ struct vl_device_state {
     long long lastBreakMs;
 };
 
-static struct vl_device_state s_devices[VL_MAX_DEVICES];
-static unsigned s_nextEvict;
-static pthread_mutex_t s_lock = PTHREAD_MUTEX_INITIALIZER;
+/* The device states. A process keeps its own table, unless it shares it (vl_tiocm_share): then
+ * the table lives in shared memory that other processes with the shim attach to, so that a
+ * program a test starts (ser2net) and the test see the same lines and settings. The lock is
+ * robust: a process killed while holding it does not stop the others. */
+struct vl_table {
+    pthread_mutex_t lock;
+    unsigned nextEvict;
+    struct vl_device_state devices[VL_MAX_DEVICES];
+};
+
+static struct vl_table s_own = {PTHREAD_MUTEX_INITIALIZER};
+static struct vl_table *s_table = &s_own;
 static vl_ioctl_fn s_next;
 static vl_tcgetattr_fn s_nextTcgetattr;
 static vl_tcsetattr_fn s_nextTcsetattr;
+
+static void vl_lock(void)
+{
+    struct vl_table *table = __atomic_load_n(&s_table, __ATOMIC_ACQUIRE);
+    /* A process that died holding the lock left the table as it was: carry on with it. */
+    if (pthread_mutex_lock(&table->lock) == EOWNERDEAD)
+        pthread_mutex_consistent(&table->lock);
+}
+
+static void vl_unlock(void)
+{
+    pthread_mutex_unlock(&__atomic_load_n(&s_table, __ATOMIC_ACQUIRE)->lock);
+}
+
+/* A process started with VL_TIOCM_SHARED in its environment uses the table shared there. */
+__attribute__((constructor)) static void vl_attach_shared(void)
+{
+    const char *path = getenv("VL_TIOCM_SHARED");
+    void *mem;
+    int fd;
+    if (path == NULL || *path == '\0')
+        return;
+    fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    mem = mmap(NULL, sizeof(struct vl_table), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mem != MAP_FAILED)
+        __atomic_store_n(&s_table, (struct vl_table *)mem, __ATOMIC_RELEASE);
+}
 
 /* Last resort when no other ioctl can be found: the system call itself. */
 static int vl_raw_ioctl(int fd, unsigned long request, ...)
@@ -230,31 +271,31 @@ static int vl_pty_slave_device(int fd, dev_t *dev)
     return 1;
 }
 
-/* Caller holds s_lock. The entry of `dev`, or NULL. */
+/* Caller holds the lock. The entry of `dev`, or NULL. */
 static struct vl_device_state *vl_find(dev_t dev)
 {
     int i;
     for (i = 0; i < VL_MAX_DEVICES; ++i) {
-        if (s_devices[i].used && s_devices[i].dev == dev)
-            return &s_devices[i];
+        if (s_table->devices[i].used && s_table->devices[i].dev == dev)
+            return &s_table->devices[i];
     }
     return NULL;
 }
 
-/* Caller holds s_lock. Finds or makes the entry of `dev`; evicts round-robin when full. */
+/* Caller holds the lock. Finds or makes the entry of `dev`; evicts round-robin when full. */
 static struct vl_device_state *vl_state(dev_t dev)
 {
     struct vl_device_state *free_slot = NULL;
     struct vl_device_state *st;
     int i;
     for (i = 0; i < VL_MAX_DEVICES; ++i) {
-        if (s_devices[i].used && s_devices[i].dev == dev)
-            return &s_devices[i];
-        if (!s_devices[i].used && free_slot == NULL)
-            free_slot = &s_devices[i];
+        if (s_table->devices[i].used && s_table->devices[i].dev == dev)
+            return &s_table->devices[i];
+        if (!s_table->devices[i].used && free_slot == NULL)
+            free_slot = &s_table->devices[i];
     }
     if (free_slot == NULL)
-        free_slot = &s_devices[s_nextEvict++ % VL_MAX_DEVICES];
+        free_slot = &s_table->devices[s_table->nextEvict++ % VL_MAX_DEVICES];
     st = free_slot;
     memset(st, 0, sizeof *st);
     st->used = 1;
@@ -385,7 +426,7 @@ static int vl_emulate(dev_t dev, unsigned long request, void *arg)
     if (request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC)
         memcpy(&value, arg, sizeof value);
 
-    pthread_mutex_lock(&s_lock);
+    vl_lock();
     st = vl_state(dev);
     switch (request) {
     case TIOCMGET:
@@ -414,7 +455,7 @@ static int vl_emulate(dev_t dev, unsigned long request, void *arg)
     default:
         break;
     }
-    pthread_mutex_unlock(&s_lock);
+    vl_unlock();
     return 0;
 }
 
@@ -422,11 +463,11 @@ static int vl_emulate(dev_t dev, unsigned long request, void *arg)
 static void vl_store_frame(dev_t dev, unsigned int cflag)
 {
     struct vl_device_state *st;
-    pthread_mutex_lock(&s_lock);
+    vl_lock();
     st = vl_state(dev);
     st->frame = cflag & VL_FRAME_BITS;
     st->frameSet = 1;
-    pthread_mutex_unlock(&s_lock);
+    vl_unlock();
 }
 
 /* Both run after a successful call and keep its errno. */
@@ -442,11 +483,11 @@ static void vl_record_frame(int fd, unsigned int cflag)
 static unsigned int vl_apply_frame(dev_t dev, unsigned int cflag)
 {
     struct vl_device_state *st;
-    pthread_mutex_lock(&s_lock);
+    vl_lock();
     st = vl_find(dev);
     if (st != NULL && st->frameSet)
         cflag = (cflag & ~(unsigned int)VL_FRAME_BITS) | st->frame;
-    pthread_mutex_unlock(&s_lock);
+    vl_unlock();
     return cflag;
 }
 
@@ -580,19 +621,19 @@ unsigned int vl_tiocm_cflag(dev_t dev, unsigned int cflag)
 int vl_tiocm_lines(dev_t dev)
 {
     int lines;
-    pthread_mutex_lock(&s_lock);
+    vl_lock();
     lines = vl_state(dev)->lines;
-    pthread_mutex_unlock(&s_lock);
+    vl_unlock();
     return lines;
 }
 
 void vl_tiocm_set_inputs(dev_t dev, int bits)
 {
     struct vl_device_state *st;
-    pthread_mutex_lock(&s_lock);
+    vl_lock();
     st = vl_state(dev);
     st->lines = (st->lines & ~VL_INPUT_LINES) | (bits & VL_INPUT_LINES);
-    pthread_mutex_unlock(&s_lock);
+    vl_unlock();
 }
 
 void vl_tiocm_set_icount(dev_t dev, int frame, int parity, int overrun, int bufOverrun, int brk)
@@ -634,10 +675,46 @@ void vl_tiocm_fail_reads(dev_t dev, int fail)
 void vl_tiocm_forget(dev_t dev)
 {
     int i;
-    pthread_mutex_lock(&s_lock);
+    vl_lock();
     for (i = 0; i < VL_MAX_DEVICES; ++i) {
-        if (s_devices[i].used && s_devices[i].dev == dev)
-            s_devices[i].used = 0;
+        if (s_table->devices[i].used && s_table->devices[i].dev == dev)
+            s_table->devices[i].used = 0;
     }
-    pthread_mutex_unlock(&s_lock);
+    vl_unlock();
+}
+
+int vl_tiocm_share(char *path, size_t pathSize)
+{
+    pthread_mutexattr_t attr;
+    struct vl_table *table;
+    void *mem;
+    const int fd = memfd_create("vl-tiocm", 0);
+    if (fd < 0)
+        return -1;
+    if (ftruncate(fd, sizeof(struct vl_table)) != 0) {
+        close(fd);
+        return -1;
+    }
+    mem = mmap(NULL, sizeof(struct vl_table), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mem == MAP_FAILED) {
+        close(fd);
+        return -1;
+    }
+    table = (struct vl_table *)mem;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(&table->lock, &attr);
+    pthread_mutexattr_destroy(&attr);
+    /* The states so far move along; the file stays open as long as this process lives. */
+    vl_lock();
+    memcpy(table->devices, s_table->devices, sizeof table->devices);
+    table->nextEvict = s_table->nextEvict;
+    {
+        struct vl_table *old = s_table;
+        __atomic_store_n(&s_table, table, __ATOMIC_RELEASE);
+        pthread_mutex_unlock(&old->lock);
+    }
+    snprintf(path, pathSize, "/proc/%d/fd/%d", (int)getpid(), fd);
+    return 0;
 }

@@ -2,6 +2,7 @@
  * tiocm_shim.c. */
 #pragma once
 
+#include <stddef.h>
 #include <sys/types.h>
 
 #ifdef __cplusplus
@@ -34,6 +35,12 @@ void vl_tiocm_fail_reads(dev_t dev, int fail);
 
 /* Drops any state kept for `dev`, so a new pty with a reused number starts fresh. */
 void vl_tiocm_forget(dev_t dev);
+
+/* Moves this process's device states into shared memory, from now on used by this process and by
+ * every process started with the environment variable VL_TIOCM_SHARED set to the path written to
+ * `path` and the shim preloaded. Call it before the ports are in use. 0 on success, -1 (errno)
+ * otherwise. */
+int vl_tiocm_share(char *path, size_t pathSize);
 
 /* The ioctl that calls are forwarded to (the next definition after this one). */
 void *vl_tiocm_forward_target(void);

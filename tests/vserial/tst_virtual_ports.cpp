@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
@@ -251,6 +253,7 @@ private slots:
     void devNameInUse();
     void secondSetIsRefused();
     void shimAnswersOnlyPtySlaves();
+    void stateSharedWithPrograms();
 
 private:
     QString settingsMismatch(int i, sp_port *openPort, const LineSettings &want) const;
@@ -950,6 +953,34 @@ void TestVirtualPorts::shimAnswersOnlyPtySlaves()
     errno = 0;
     QCOMPARE(ioctl(m_ports->peerFd(0), TIOCMGET, &lines), -1);
     QCOMPARE(errno, ENOTTY);
+}
+
+// A program started with the shim preloaded (as ser2net is) shares the ports' state with the
+// test: the data bits and parity it sets show in the test's termios, the inputs the test drives
+// show in its TIOCMGET.
+void TestVirtualPorts::stateSharedWithPrograms()
+{
+    QString error;
+    QVERIFY2(VirtualPorts::shareWithPrograms(&error), qPrintable(error));
+    QVERIFY(QFile::exists(VirtualPorts::shimPath()));
+    m_ports->setModemInputs(1, TIOCM_RNG);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), VirtualPorts::shimPath());
+    program.setProcessEnvironment(env);
+    // stty sets the frame on port 0; perl reads the lines of port 1 as a program would.
+    program.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("stty -F %1 cs7 parenb parodd && perl -e 'open(my $f, \"<\", "
+                                  "\"%2\") or die; my $b = pack(\"i\", 0); "
+                                  "ioctl($f, 0x5415, $b) or die; print unpack(\"i\", $b)'")
+                       .arg(VirtualPorts::portName(0), VirtualPorts::portName(1))});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput().toInt() & (TIOCM_RNG | TIOCM_CTS), TIOCM_RNG);
+    termios tio{};
+    QVERIFY(m_ports->portTermios(0, &tio));
+    QCOMPARE(tio.c_cflag & (CSIZE | PARENB | PARODD), tcflag_t(CS7 | PARENB | PARODD));
 }
 
 VL_VPORTS_TEST_MAIN(QCoreApplication, TestVirtualPorts)

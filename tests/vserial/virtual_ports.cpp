@@ -188,6 +188,32 @@ QString VirtualPorts::portName(int i)
     return QStringLiteral("/dev/ttyV") + QString::number(i);
 }
 
+bool VirtualPorts::shareWithPrograms(QString *error)
+{
+    static bool shared = false;
+    if (shared)
+        return true;
+    char path[64];
+    if (vl_tiocm_share(path, sizeof path) != 0) {
+        if (error)
+            *error = errnoText(QStringLiteral("sharing the shim state failed"), errno);
+        return false;
+    }
+    qputenv("VL_TIOCM_SHARED", path);
+    shared = true;
+    return true;
+}
+
+QString VirtualPorts::shimPath()
+{
+    const QString given = qEnvironmentVariable("VL_TIOCM_SHIM");
+#ifdef VL_TIOCM_SHIM_PATH
+    return given.isEmpty() ? QStringLiteral(VL_TIOCM_SHIM_PATH) : given;
+#else
+    return given;
+#endif
+}
+
 bool VirtualPorts::claimName(int i, QString *error)
 {
     const QByteArray name = portName(i).toLocal8Bit();

@@ -58,6 +58,15 @@ public:
     // "/dev/ttyV" + i.
     static QString portName(int i);
 
+    // Lets programs this process starts see the ports as it does (modem lines, data bits,
+    // parity): its shim state moves into shared memory named in the environment
+    // (VL_TIOCM_SHARED), which programs started with shimPath() preloaded attach to. Call once,
+    // before the ports are used.
+    static bool shareWithPrograms(QString *error);
+    // The shim as a shared object without sanitizers, for LD_PRELOAD: VL_TIOCM_SHIM, or the one
+    // built beside the tests.
+    static QString shimPath();
+
     // Makes n ports (1 to 64); sp_list_ports lists them in ascending order. On failure
     // everything made so far is removed again.
     bool create(int n, QString *error);

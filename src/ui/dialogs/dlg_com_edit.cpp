@@ -2,14 +2,20 @@
 
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
+#include "vl_lib/com/com_process.h"
+#include "vl_lib/com/net_port_name.h"
 #include "vl_lib/com/serial_devices.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/mlog.h"
 #include "vl_lib/ui/item_row_dropdown.h"
 #include "vl_lib/ui/item_row_text_field.h"
+#include "vl_lib/ui/m_color.h"
+#include "vl_lib/ui/m_styles.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,7 +45,7 @@ DlgComEdit::DlgComEdit(std::shared_ptr<Com> entry, QWidget *parent)
             proposed = m_sysComList.value(0);
         com = std::make_shared<Com>(proposed, ComOptions{}, ComManager::instance().services());
     } else {
-        if (!m_sysComList.contains(com->com())) {
+        if (!NetPortName::isNetwork(com->com()) && !m_sysComList.contains(com->com())) {
             // A port that is not plugged in now stays selectable.
             m_sysComList.prepend(com->com());
             m_sysComTexts.prepend(SerialPortInfo::shortName(com->com()) + QStringLiteral("  ") +
@@ -50,8 +56,13 @@ DlgComEdit::DlgComEdit(std::shared_ptr<Com> entry, QWidget *parent)
         includeAtFront(m_stopBitChoices, QString::number(com->stopbits()));
         includeAtFront(m_parityChoices, com->parity());
     }
+    const bool network = NetPortName::isNetwork(com->com());
+    m_serialChoice = network ? m_sysComList.value(0) : com->com();
     buildView();
     _ctrlGapTime->setText(gapText);
+    if (network)
+        m_networkRow->setText(com->com());
+    redraw();
 }
 
 void DlgComEdit::listSystemPorts()
@@ -139,8 +150,25 @@ void DlgComEdit::buildView()
                               std::function<void(const QString &)> apply) {
         return addRow(column, items, label, std::move(apply));
     };
-    m_portRow = row(m_sysComList, QStringLiteral("串口:"),
-                    [this](const QString &text) { com->setCom(text); });
+    m_portRow = row(m_sysComList, QStringLiteral("串口:"), [this](const QString &text) {
+        // A system port chosen: the network name goes.
+        m_serialChoice = text;
+        m_networkRow->setText(QString());
+        com->setCom(text);
+    });
+    ItemRowTextFieldOptions netOptions;
+    netOptions.labelWidth = kLabelWidth;
+    m_networkRow = new ItemRowTextField(QString(), tr("网络端口:"), netOptions, this);
+    m_networkRow->lineEdit()->setPlaceholderText(tr("rfc2217://主机:端口 或 tcp://主机:端口"));
+    connect(m_networkRow->lineEdit(), &QLineEdit::textEdited, this,
+            ErrorCapture::guarded([this](const QString &text) { networkEdited(text); }));
+    column->addWidget(m_networkRow);
+    m_networkHint = new QLabel(this);
+    m_networkHint->setObjectName(QStringLiteral("networkHint"));
+    m_networkHint->setWordWrap(true);
+    m_networkHint->setContentsMargins(kLabelWidth, 0, 0, 0);
+    MStyles::textStylePrimary(MColor::info(), 12).applyTo(m_networkHint);
+    column->addWidget(m_networkHint);
     m_baudRow = row(m_baudChoices, QStringLiteral("波特率:"), [this](const QString &text) {
         com->setBaudrate(int(EUtil::stringToInt(text)));
     });
@@ -163,8 +191,29 @@ void DlgComEdit::buildView()
     redraw();
 }
 
+void DlgComEdit::networkEdited(const QString &text)
+{
+    const QString name = text.trimmed();
+    com->setCom(name.isEmpty() ? m_serialChoice : name);
+    redraw();
+}
+
 void DlgComEdit::redraw()
 {
+    // The line settings mean nothing to raw TCP: shown greyed, out of reach.
+    const std::optional<NetPortName> net = NetPortName::parse(com->com());
+    const bool raw = net && net->kind == NetPortName::Kind::RawTcp;
+    for (ItemRowDropdown *lineRow : {m_baudRow, m_dataBitsRow, m_stopBitsRow, m_parityRow,
+                                     m_flowRow, m_dtrRow, m_rtsRow})
+        lineRow->setEnabled(!raw);
+    if (!NetPortName::isNetwork(com->com()))
+        m_networkHint->clear();
+    else if (!net)
+        m_networkHint->setText(tr("格式: rfc2217://主机:端口 或 tcp://主机:端口"));
+    else if (raw)
+        m_networkHint->setText(tr("原始 TCP: 数据原样收发, 以下串口参数不适用"));
+    else
+        m_networkHint->setText(tr("RFC 2217: 以下串口参数经服务器设置到它的串口"));
     m_portRow->dropdown()->setItems(m_sysComList, com->com());
     m_baudRow->dropdown()->setItems(m_baudChoices, QString::number(com->baudrate()));
     m_dataBitsRow->dropdown()->setItems(m_dataBitChoices, QString::number(com->databits()));
@@ -180,6 +229,14 @@ void DlgComEdit::redraw()
 
 std::optional<QString> DlgComEdit::_doCheck()
 {
+    const QString typed = m_networkRow->text().trimmed();
+    if (!typed.isEmpty()) {
+        QString error;
+        const std::optional<NetPortName> net = NetPortName::parse(typed, &error);
+        if (!net)
+            return error;
+        com->setCom(net->toString());
+    }
     const qint64 gap = EUtil::stringToInt(_ctrlGapTime->text());
     com->options.gapTime = gap >= kMinGapTime ? int(qMin<qint64>(gap, INT_MAX)) : kMinGapTime;
     return std::nullopt;

@@ -10,6 +10,7 @@
 class Com;
 class ItemRowDropdown;
 class ItemRowTextField;
+class QLabel;
 class QLayout;
 
 // The port settings dialog's content: port name, line settings and frame gap of one port
@@ -18,6 +19,11 @@ class QLayout;
 // given (on the first free system port), else the given one, which callers make an
 // independent twin of the live entry. Choices write into the entry at once; the frame gap is
 // taken on "ok". The system's ports are listed with what is known of their devices.
+//
+// Beside the system ports, a network port name ("rfc2217://HOST:PORT", "tcp://HOST:PORT")
+// can be typed: while the field holds one it is the entry's port, checked on "ok" (an alert
+// says what is wrong with a malformed name). For raw TCP the line settings do not apply and
+// are shown greyed.
 class DlgComEdit : public DlgMine {
     Q_OBJECT
 public:
@@ -25,7 +31,7 @@ public:
 
     // The first column (port, line settings, frame gap); the second one beside it.
     static constexpr int kWidth = 300;
-    static constexpr int kHeight = 280;
+    static constexpr int kHeight = 360;
     static constexpr int kLineColumnWidth = 240;
     static constexpr int kColumnGap = 20;
     static constexpr int kLabelWidth = 80;
@@ -55,6 +61,8 @@ public:
     ItemRowDropdown *dtrRow() const { return m_dtrRow; }
     ItemRowDropdown *rtsRow() const { return m_rtsRow; }
     ItemRowDropdown *reconnectRow() const { return m_reconnectRow; }
+    ItemRowTextField *networkRow() const { return m_networkRow; }
+    QLabel *networkHint() const { return m_networkHint; }
 
 protected:
     // Stores the frame gap (below 10 becomes 10); never refuses.
@@ -68,6 +76,7 @@ private:
                             std::function<void(const QString &)> apply);
     // Shows the entry's current values in the drop-downs.
     void redraw();
+    void networkEdited(const QString &text);
 
     QStringList m_sysComList;
     QStringList m_sysComTexts;
@@ -86,4 +95,8 @@ private:
     ItemRowDropdown *m_dtrRow = nullptr;
     ItemRowDropdown *m_rtsRow = nullptr;
     ItemRowDropdown *m_reconnectRow = nullptr;
+    ItemRowTextField *m_networkRow = nullptr;
+    QLabel *m_networkHint = nullptr;
+    // The system port the entry takes when the network field is emptied.
+    QString m_serialChoice;
 };

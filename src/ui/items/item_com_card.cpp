@@ -70,7 +70,10 @@ QWidget *ItemComCard::firstRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    m_name = textLabel(MStyles::textStylePrimary(MColor::fontMain(), 14, 700), row);
+    m_name = new ItemElidedLabel(QString(), row);
+    MStyles::textStylePrimary(MColor::fontMain(), 14, 700).applyTo(m_name);
+    m_name->setElideMode(Qt::ElideMiddle);
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_parameters = textLabel(MStyles::textStylePrimary(), row);
     // The summary takes the free width and yields first when the pane is narrow.
     m_parameters->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -111,10 +114,18 @@ QWidget *ItemComCard::counterRow()
 
 void ItemComCard::refresh()
 {
-    setTextIfChanged(m_name, m_com->com());
+    if (m_name->text() != m_com->com()) {
+        m_name->setText(m_com->com());
+        m_name->setToolTip(m_com->com());
+    }
+    // Raw TCP carries bytes only: no line settings to show.
     const bool waiting = m_com->isWaitingForDevice();
-    setTextIfChanged(m_parameters, waiting ? tr("等待设备…") : m_com->getParameters());
-    applyConnected(m_com->isConnected());
+    setTextIfChanged(m_parameters,
+                     waiting ? tr("等待设备…")
+                     : m_com->com().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)
+                         ? tr("原始 TCP")
+                         : m_com->getParameters());
+    applyLink(currentLink());
     applyWaiting(waiting);
     m_recvLight->setLit(m_com->recvActive > 0);
     m_sendLight->setLit(m_com->sendActive > 0);
@@ -122,13 +133,28 @@ void ItemComCard::refresh()
     setTextIfChanged(m_sendCount, QString::number(m_com->comState.sendCount));
 }
 
-void ItemComCard::applyConnected(bool connected)
+ItemComCard::Link ItemComCard::currentLink() const
 {
-    if (m_shownConnected == connected)
+    return m_com->isConnected()    ? Link::Open
+           : m_com->isConnecting() ? Link::Connecting
+                                   : Link::Closed;
+}
+
+void ItemComCard::applyLink(Link link)
+{
+    if (m_shownLink == link)
         return;
-    m_shownConnected = connected;
+    m_shownLink = link;
     const QColor grey = QColor::fromRgba(MColor::kGrey);
-    if (connected) {
+    if (link == Link::Connecting) {
+        // Not editable until the connect ends; the connect button cancels it.
+        m_setup->setIcon(icon("assets/setup_com.svg", grey));
+        m_setup->setActive(false);
+        m_setup->setToolTipMsg({});
+        m_connect->setIcon(icon("assets/connect.svg", QColor::fromRgba(MColor::kWarn)));
+        m_connect->setToolTipMsg(tr("连接中, 点击取消"));
+        m_clean->setIcon(icon("assets/clean.svg", MColor::main()));
+    } else if (link == Link::Open) {
         // An open port cannot be edited: grey, inert, no tooltip.
         m_setup->setIcon(icon("assets/setup_com.svg", grey));
         m_setup->setActive(false);
@@ -153,8 +179,8 @@ void ItemComCard::applyWaiting(bool waiting)
     m_shownWaiting = waiting;
     if (!waiting) {
         MStyles::textStylePrimary().applyTo(m_parameters);
-        m_shownConnected.reset();
-        applyConnected(m_com->isConnected());
+        m_shownLink.reset();
+        applyLink(currentLink());
         return;
     }
     // As while open, the entry cannot be edited; the connect button stops the wait.

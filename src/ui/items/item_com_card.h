@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/items/item_elided_label.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -13,9 +15,10 @@ class ItemMouseRegion;
 class QLabel;
 
 // One port entry's card in the port list: name and line settings with the settings and
-// connect buttons, then the receive and send lights and counters with the clear button.
-// refresh() brings texts, icons, tooltips and lights up to date with the entry in place,
-// so a busy port costs no rebuild. What the user asks of the card goes to its panel as
+// connect buttons (a name too long for the card is cut in the middle, keeping the buttons
+// in reach and the port number in sight), then the receive and send lights and counters with the
+// clear button. refresh() brings texts, icons, tooltips and lights up to date with the entry in
+// place, so a busy port costs no rebuild. What the user asks of the card goes to its panel as
 // signals. While the entry waits for a lost device to come back, the card says so and its
 // connect button ends the wait.
 class ItemComCard : public QWidget {
@@ -31,7 +34,7 @@ public:
     const std::shared_ptr<Com> &com() const { return m_com; }
     ItemMouseRegion *region() const { return m_region; }
     ItemCard *card() const { return m_card; }
-    QLabel *nameLabel() const { return m_name; }
+    ItemElidedLabel *nameLabel() const { return m_name; }
     QLabel *parametersLabel() const { return m_parameters; }
     ItemIconBtn *setupButton() const { return m_setup; }
     ItemIconBtn *connectButton() const { return m_connect; }
@@ -44,24 +47,27 @@ public:
 signals:
     void tapped();           // anywhere outside the buttons
     void setupRequested();   // settings (offered only while the port is closed)
-    void connectRequested(); // open or close the port
+    void connectRequested(); // open or close the port, or cancel a connect under way
     void cleanRequested();   // clear the counters
 
 private:
+    enum class Link { Closed, Connecting, Open };
+
     QWidget *firstRow();
     QWidget *counterRow();
-    void applyConnected(bool connected);
+    Link currentLink() const;
+    void applyLink(Link link);
     // A lost device is being waited for: shown over the closed state.
     void applyWaiting(bool waiting);
 
     std::shared_ptr<Com> m_com;
-    // The open/closed state the buttons show; none before the first refresh.
-    std::optional<bool> m_shownConnected;
+    // The state the buttons show; none before the first refresh.
+    std::optional<Link> m_shownLink;
     std::optional<bool> m_shownWaiting;
 
     ItemMouseRegion *m_region = nullptr;
     ItemCard *m_card = nullptr;
-    QLabel *m_name = nullptr;
+    ItemElidedLabel *m_name = nullptr;
     QLabel *m_parameters = nullptr;
     ItemIconBtn *m_setup = nullptr;
     ItemIconBtn *m_connect = nullptr;

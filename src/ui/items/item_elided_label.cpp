@@ -8,9 +8,27 @@ ItemElidedLabel::ItemElidedLabel(const QString &text, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
+void ItemElidedLabel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void ItemElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_mode = mode;
+    update();
+}
+
 QString ItemElidedLabel::shownText() const
 {
-    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+    // Whole at the width it asks for: eliding measures a bold text a little wider.
+    if (width() >= sizeHint().width())
+        return m_text;
+    return fontMetrics().elidedText(m_text, m_mode, width());
 }
 
 QSize ItemElidedLabel::sizeHint() const

@@ -11,6 +11,7 @@
 #include "vl_lib/ui/wh_btn.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -123,18 +124,36 @@ void PnlList::doTap(const std::shared_ptr<Com> &com)
 
 void PnlList::doConnect(const std::shared_ptr<Com> &com)
 {
-    // Also ends the wait for a lost device.
-    if (com->isConnected() || com->isWaitingForDevice()) {
+    // A second press while a network port connects cancels the connect; a press while the
+    // entry waits for a lost device ends the wait.
+    if (com->isConnected() || com->isConnecting() || com->isWaitingForDevice()) {
         com->doDisconnect();
         afterConnect(com);
         return;
     }
-    if (com->doConnect()) {
-        afterConnect(com);
-        return;
-    }
-    // The card stays closed; the tabs hear of it once the alert is closed.
-    ShowDialog::alert(this, QStringLiteral("连接失败!"), [this, com] { afterConnect(com); });
+    // A serial port answers before doConnectAsync returns; a network port later (the card
+    // shows it connecting meanwhile), by when the panel or the entry may be gone.
+    const QPointer<PnlList> self(this);
+    const std::weak_ptr<Com> entry = com;
+    com->doConnectAsync([self, entry](const ComDriver::ConnectResult &result) {
+        const std::shared_ptr<Com> live = entry.lock();
+        // A cancel comes from the press that cancelled, which refreshes itself.
+        if (!self || !live || result.cancelled)
+            return;
+        if (result.ok) {
+            self->afterConnect(live);
+            return;
+        }
+        // The card shows the port closed at once; the tabs hear of it once the alert is
+        // closed.
+        self->refresh();
+        ShowDialog::alert(self, QStringLiteral("连接失败!"), [self, entry] {
+            if (const std::shared_ptr<Com> closed = entry.lock(); self && closed)
+                self->afterConnect(closed);
+        });
+    });
+    if (com->isConnecting())
+        refresh();
 }
 
 void PnlList::afterConnect(const std::shared_ptr<Com> &com)

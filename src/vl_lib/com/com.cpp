@@ -73,7 +73,9 @@ Com::Com(const QString &com, ComOptions opts, ComServices services)
 
 Com::~Com()
 {
-    // Sends still queued complete (and are echoed) while the entry is whole.
+    // Sends still queued complete (and are echoed) while the entry is whole; a connect
+    // under way ends without telling its caller.
+    m_connectDone = nullptr;
     stopRepeatTimer();
     doDisconnect();
 }
@@ -112,7 +114,8 @@ void Com::useDriverFor(const QString &com)
 {
     // A closed driver of another kind than the name needs is replaced; otherwise the
     // driver takes the name (an open port keeps its own).
-    if (m_driver && (m_driver->isConnected() || ComDriverFactory::suits(*m_driver, com))) {
+    if (m_driver && (m_driver->isConnected() || m_driver->isConnecting() ||
+                     ComDriverFactory::suits(*m_driver, com))) {
         m_driver->setComId(com);
         return;
     }
@@ -177,13 +180,49 @@ bool Com::doConnect()
     if (isConnected())
         return true;
     m_watch.stop();
-    if (!m_driver->doConnect(options.line, options.gapTime))
-        return false;
+    const bool ok = m_driver->doConnect(options.line, options.gapTime);
+    if (ok)
+        opened();
+    return ok;
+}
+
+void Com::doConnectAsync(ComDriver::ConnectDone done)
+{
+    if (isConnected() || isConnecting()) {
+        // A second request while one is under way is refused; the first goes on.
+        if (done)
+            done(isConnected() ? ComDriver::ConnectResult::opened()
+                               : ComDriver::ConnectResult::failed());
+        return;
+    }
+    m_watch.stop();
+    m_connectDone = std::move(done);
+    m_driver->doConnectAsync(
+        options.line, options.gapTime,
+        [this](const ComDriver::ConnectResult &result) { connectFinished(result); });
+}
+
+void Com::connectFinished(const ComDriver::ConnectResult &result)
+{
+    if (result.ok)
+        opened();
+    else if (!result.cancelled && !result.reason.isEmpty())
+        showNote(tr("连接失败: %1").arg(result.reason));
+    if (auto done = std::exchange(m_connectDone, nullptr))
+        done(result);
+}
+
+bool Com::isConnecting() const
+{
+    return m_driver->isConnecting();
+}
+
+void Com::opened()
+{
     m_lines.portOpened();
     m_scriptLogFailing = false;
     if (options.recvSave)
         prepareRecvFile();
-    return true;
 }
 
 void Com::prepareRecvFile()

@@ -83,9 +83,17 @@ public:
     // True at once when already connected. With saving on, a fresh receive file is prepared;
     // a path no recording may go to (RecordPath) is logged and nothing is recorded until the
     // next connect. Recording failures are reported anew in each connect. Ends a wait for a
-    // lost device.
+    // lost device. Synchronous: a network port is waited for (up to its time limit) without
+    // the event loop, so the window uses doConnectAsync.
     bool doConnect();
-    // The user's disconnect: also ends a file send under way and a wait for a lost device.
+    // The same without holding the caller: done runs once with the outcome, before this
+    // returns for a serial port, from the event loop for a network port (within 3 s).
+    // Meanwhile isConnecting() is true, and doDisconnect cancels. A network port that
+    // fails also shows why in the receive view.
+    void doConnectAsync(ComDriver::ConnectDone done);
+    bool isConnecting() const;
+    // The user's disconnect: closes the port, or cancels a connect under way; also ends a file
+    // send under way and a wait for a lost device.
     void doDisconnect();
 
     // DTR, RTS, break, modem inputs and line error counts of the open port.
@@ -154,6 +162,8 @@ signals:
 
 private:
     void useDriverFor(const QString &com);
+    void opened();
+    void connectFinished(const ComDriver::ConnectResult &result);
     void prepareRecvFile();
     void sendBytes(const QByteArray &bytes, ComDriver::WriteDone then);
     void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result);
@@ -181,4 +191,5 @@ private:
     bool m_sendFileFailing = false;
     ComLines m_lines{*this};
     ReconnectWatch m_watch{[this](const DeviceIdentity &device) { return reopenDevice(device); }};
+    ComDriver::ConnectDone m_connectDone;
 };

@@ -10,6 +10,18 @@ ComDriver::ComDriver()
 
 ComDriver::~ComDriver() = default;
 
+void ComDriver::doConnectAsync(const LineSettings &line, int gapTime, ConnectDone done)
+{
+    const bool ok = doConnect(line, gapTime);
+    if (done)
+        done(ok ? ConnectResult::opened() : ConnectResult::failed());
+}
+
+bool ComDriver::isConnecting() const
+{
+    return false;
+}
+
 bool ComDriver::setDtr(bool)
 {
     return false;

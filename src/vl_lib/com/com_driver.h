@@ -43,6 +43,19 @@ public:
         bool operator==(const LineErrorCounts &) const = default;
     };
 
+    // The outcome of a connect: open, or why not, in words for the user (also logged).
+    // cancelled: doDisconnect ended the connect before it finished.
+    struct ConnectResult {
+        bool ok = false;
+        bool cancelled = false;
+        QString reason;
+
+        static ConnectResult opened() { return {true, false, {}}; }
+        static ConnectResult failed(const QString &why = {}) { return {false, false, why}; }
+        static ConnectResult cancel(const QString &why) { return {false, true, why}; }
+    };
+    using ConnectDone = std::function<void(const ConnectResult &)>;
+
     ComDriver();
     virtual ~ComDriver();
     ComDriver(const ComDriver &) = delete;
@@ -61,8 +74,18 @@ public:
     virtual bool isConnected() const = 0;
     // Opens the port, applies the line settings and starts reading, writing and framing
     // with gapTime (ms). False when a port is already held or the port cannot be opened or
-    // configured (then nothing stays open).
+    // configured (then nothing stays open). A link that takes time to come up (a network
+    // port) is waited for here, without the event loop, up to its time limit: this form is
+    // for callers without a window (the headless runner, tests, benches); the window uses
+    // doConnectAsync.
     virtual bool doConnect(const LineSettings &line, int gapTime) = 0;
+    // The same without holding the caller: done runs exactly once with the outcome. A
+    // driver whose open is immediate (a serial port) runs it before returning; one that
+    // must wait (a network port) runs it later from the event loop and is isConnecting()
+    // meanwhile. doDisconnect during the wait ends it: done runs with cancelled set.
+    virtual void doConnectAsync(const LineSettings &line, int gapTime, ConnectDone done);
+    // A connect is under way: neither open nor closed yet.
+    virtual bool isConnecting() const;
     // Applies the line settings to the open port; nothing when no port is held. Throws
     // VlError when the port refuses them.
     virtual void doConfig(const LineSettings &line) = 0;

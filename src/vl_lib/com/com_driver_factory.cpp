@@ -1,15 +1,21 @@
 #include "vl_lib/com/com_driver_factory.h"
 
+#include "vl_lib/com/com_network.h"
 #include "vl_lib/com/com_process.h"
+#include "vl_lib/com/net_port_name.h"
 #include "vl_lib/com/serial_devices.h"
 
 std::unique_ptr<ComDriver> ComDriverFactory::create(const QString &comId)
 {
+    if (NetPortName::isNetwork(comId))
+        return std::make_unique<ComNetwork>(comId);
     return std::make_unique<ComProcess>(comId);
 }
 
-bool ComDriverFactory::suits(const ComDriver &driver, const QString &)
+bool ComDriverFactory::suits(const ComDriver &driver, const QString &comId)
 {
+    if (NetPortName::isNetwork(comId))
+        return dynamic_cast<const ComNetwork *>(&driver) != nullptr;
     return dynamic_cast<const ComProcess *>(&driver) != nullptr;
 }
 

@@ -9,8 +9,8 @@
 
 class ComDriver;
 
-// Picks the kind of driver a port name needs. Every name is a serial port for now
-// (ComProcess); another kind of link is added here, beside it.
+// Picks the kind of driver a port name needs: a network port (ComNetwork) for a name that
+// starts with "rfc2217://" or "tcp://", a serial port (ComProcess) for any other.
 class ComDriverFactory {
 public:
     ComDriverFactory() = delete;

@@ -1,5 +1,6 @@
 #include "vl_lib/com/m_config.h"
 
+#include "vl_lib/com/net_port_name.h"
 #include "vl_lib/com/record_path.h"
 #include "vl_lib/data_file.h"
 #include "vl_lib/eutil.h"
@@ -79,10 +80,15 @@ QString MConfig::STRConvert(const QString &pattern, const QString &portName)
 QString MConfig::STRConvert(const QString &pattern, const QString &portName, const QDateTime &now)
 {
     // A port on Linux is a device path; only its last part may go into a file name, or
-    // the template would grow folders ("S_/dev/ttyUSB0.log").
+    // the template would grow folders ("S_/dev/ttyUSB0.log"). A network port gives its host
+    // and port ("S_192.168.1.5_4001.log").
     QString name = portName;
-    name.replace(u'\\', u'/');
-    name = name.mid(name.lastIndexOf(u'/') + 1);
+    if (const auto net = NetPortName::parse(portName)) {
+        name = net->fileNamePart();
+    } else {
+        name.replace(u'\\', u'/');
+        name = name.mid(name.lastIndexOf(u'/') + 1);
+    }
 
     const QDate d = now.date();
     const QTime t = now.time();

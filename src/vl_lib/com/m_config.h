@@ -27,8 +27,9 @@ public:
     // Path of a data file: workPath (or ".") + "/mdata/" + name.
     QString dataPath(const QString &name) const;
 
-    // Expands "%S" (the port name without its directory part), "%Y", "%M", "%D", "%h",
-    // "%m", "%s" in that order, all from one reading of the clock.
+    // Expands "%S" (the port name without its directory part; host_port for a network
+    // port), "%Y", "%M", "%D", "%h", "%m", "%s" in that order, all from one reading of the
+    // clock.
     static QString STRConvert(const QString &pattern, const QString &portName);
     static QString STRConvert(const QString &pattern, const QString &portName,
                               const QDateTime &now);

@@ -129,7 +129,8 @@ void ItemDropdownButton::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 
-    const QColor textColor = m_options.disable ? MColor::info() : m_options.textStyle.color;
+    const QColor textColor =
+        m_options.disable || !isEnabled() ? MColor::info() : m_options.textStyle.color;
     const QRect arrow(width() - kPad - kArrowSize, (height() - kArrowSize) / 2, kArrowSize,
                       kArrowSize);
     painter.drawPixmap(arrow.topLeft(), MIcons::tinted(QStringLiteral("assets/down.svg"), textColor,

@@ -18,6 +18,7 @@ struct ItemDropdownOptions {
 // A drop-down list as wide as its room and one row tall. Closed it shows the selected
 // text right-aligned beside the arrow; open it lists the items (at most ten rows tall,
 // scrolling beyond) with 1 px dividers between them, the selected row highlighted.
+// A disabled list (setEnabled(false)) is drawn grey and does not open.
 // When the items do not contain the selected text, nothing is selected and the closed
 // list is empty; with no items at all the selected text is shown as it is. Choosing an
 // item reports it (chosen) from the event loop, so a receiver may rebuild this control.
