@@ -26,7 +26,20 @@ QString traceText(const LineSettings &line)
 
 } // namespace
 
-ComProcess::ComProcess(const QString &name, QObject *parent) : QObject(parent), m_comId(name) {}
+ComProcess::ComProcess(const QString &name, QObject *parent) : QObject(parent), m_comId(name)
+{
+    // libserialport's default debug handler looks up an environment variable on every call;
+    // the reader makes several calls per chunk.
+    static const bool quiet = (sp_set_debug_handler(nullptr), true);
+    Q_UNUSED(quiet);
+    // The reader keeps what it reads until the framer wants it: when its timer fires, or
+    // when the reader holds as much as the framer's hold limit.
+    framer().onPull = [this] { takeRead(); };
+    framer().onHoldLimit = [this](qsizetype bytes) {
+        if (m_reader)
+            m_reader->setHoldLimit(bytes);
+    };
+}
 
 ComProcess::~ComProcess()
 {
@@ -178,15 +191,18 @@ void ComProcess::takeRead()
 {
     if (!m_reader)
         return;
-    PortReader::Taken taken = m_reader->take();
-    if (!taken.bytes.isEmpty()) {
+    const PortReader::Taken taken = m_reader->take();
+    qsizetype from = 0;
+    for (const PortReader::Piece &piece : taken.pieces) {
+        const QByteArrayView chunk = QByteArrayView(taken.bytes).sliced(from, piece.end - from);
+        from = piece.end;
         if (vlTraceData().isDebugEnabled()) {
             QStringList values;
-            for (const char c : std::as_const(taken.bytes))
+            for (const char c : chunk)
                 values.append(QString::number(static_cast<quint8>(c)));
             qCDebug(vlTraceData).noquote() << QStringLiteral("RECV:[%1]").arg(values.join(u", "));
         }
-        framer().append(taken.bytes);
+        framer().append(chunk, piece.arrivedAt);
     }
     if (taken.error && m_port)
         portLost(*taken.error);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <poll.h>
+#include <pthread.h>
 #include <vector>
 
 PortReader::PortReader(sp_port *port, std::function<void()> notify)
@@ -31,6 +32,8 @@ void PortReader::start()
     }
     m_stop = false;
     m_thread = std::thread([this, events] { run(events); });
+    // Named for profilers and /proc.
+    pthread_setname_np(m_thread.native_handle(), "vl-port-reader");
 }
 
 void PortReader::stop()
@@ -47,11 +50,24 @@ void PortReader::stop()
 PortReader::Taken PortReader::take()
 {
     std::lock_guard lock(m_mutex);
-    Taken taken{std::exchange(m_pending, {}), m_error};
+    Taken taken{std::exchange(m_pending, {}), std::exchange(m_pieces, {}), m_error};
     m_error.reset();
     m_notified = false;
     m_room.notify_all();
     return taken;
+}
+
+void PortReader::setHoldLimit(qsizetype bytes)
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_holdLimit = std::max<qsizetype>(bytes, 1);
+        wake = !m_notified && !m_pending.isEmpty() && m_pending.size() >= m_holdLimit;
+        m_notified = m_notified || wake;
+    }
+    if (wake)
+        m_notify();
 }
 
 void PortReader::run(void *eventSet)
@@ -125,13 +141,17 @@ bool PortReader::readWaiting(char *chunk, qsizetype chunkSize, bool wokeEarly)
 
 void PortReader::publish(const char *data, qsizetype size)
 {
-    bool first = false;
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
+        // Stamped under the lock: bytes the other thread did not see when it took what
+        // waited are stamped later than that take.
         m_pending.append(data, size);
-        first = !std::exchange(m_notified, true);
+        m_pieces.push_back({m_pending.size(), Clock::now()});
+        wake = !m_notified && (m_pending.size() >= m_holdLimit || m_pieces.size() >= kMaxPieces);
+        m_notified = m_notified || wake;
     }
-    if (first)
+    if (wake)
         m_notify();
 }
 

@@ -5,18 +5,24 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 struct sp_port;
 
 // The background reader of one open port. Its thread only waits for bytes, reads them and
-// collects them for the user-interface thread, which takes them with take(). notify runs on
-// the reader thread whenever something new is ready to be taken and nothing was before; it
-// must only post a call to the user-interface thread.
+// collects them, each read with the time it got it, for the user-interface thread, which
+// takes them with take(). notify runs on the reader thread when the bytes waiting reach the
+// hold limit (setHoldLimit), when a read error ends reading, or when many reads wait, and
+// no notification is outstanding since the last take; it must only post a call to the
+// user-interface thread. Between notifications that thread takes the bytes when it wants
+// them (the gap framer does when its timer fires), so a steady trickle does not wake it
+// once per chunk.
 //
 // The reader stops on the first error of the port (for example a removed device) and keeps
 // that error for take(). stop() returns within one wait period (kWaitMs).
@@ -26,9 +32,18 @@ public:
     // The reader stops reading while this much is waiting to be taken, so that a slow
     // consumer never makes it hold unbounded memory (the port's own buffer then fills).
     static constexpr qsizetype kMaxPending = 256 * 1024;
+    // Reads that may wait before the user-interface thread is woken whatever their size.
+    static constexpr std::size_t kMaxPieces = 4096;
 
+    using Clock = std::chrono::steady_clock;
+    // One read: its bytes end at `end` in Taken::bytes; the reader got them at arrivedAt.
+    struct Piece {
+        qsizetype end = 0;
+        Clock::time_point arrivedAt;
+    };
     struct Taken {
         QByteArray bytes;
+        std::vector<Piece> pieces;
         std::optional<VlError> error;
     };
 
@@ -43,6 +58,9 @@ public:
     void stop();
     // Everything read since the last call, and the error that ended reading, if any.
     Taken take();
+    // Waiting bytes wake the user-interface thread once there are at least this many
+    // (1 at first: every first byte does).
+    void setHoldLimit(qsizetype bytes);
 
 private:
     void run(void *events);
@@ -58,6 +76,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_room;
     QByteArray m_pending;
+    std::vector<Piece> m_pieces;
     std::optional<VlError> m_error;
+    qsizetype m_holdLimit = 1;
     bool m_notified = false;
 };

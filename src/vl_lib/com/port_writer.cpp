@@ -5,6 +5,8 @@
 
 #include <libserialport.h>
 
+#include <pthread.h>
+
 PortWriter::PortWriter(sp_port *port, std::function<void()> notify)
     : m_port(port), m_notify(std::move(notify))
 {
@@ -19,6 +21,7 @@ void PortWriter::start()
 {
     m_stop = false;
     m_thread = std::thread([this] { run(); });
+    pthread_setname_np(m_thread.native_handle(), "vl-port-writer");
 }
 
 bool PortWriter::enqueue(QByteArray bytes, Done done)

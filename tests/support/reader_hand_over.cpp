@@ -1,0 +1,10 @@
+#include "support/reader_hand_over.h"
+
+#include "vl_lib/com/com_driver.h"
+
+void ReaderHandOver::atOnce(ComDriver &driver)
+{
+    auto forward = driver.framer().onHoldLimit;
+    if (forward)
+        driver.framer().onHoldLimit = [forward](qsizetype) { forward(1); };
+}
