@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/items/item_counter_text.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -15,8 +17,8 @@ class QLabel;
 // One port entry's card in the port list: name and line settings with the settings and
 // connect buttons, then the receive and send lights and counters with the clear button.
 // refresh() brings texts, icons, tooltips and lights up to date with the entry in place,
-// so a busy port costs no rebuild. What the user asks of the card goes to its panel as
-// signals.
+// so a busy port costs no rebuild; a changed count repaints only its own box. What the
+// user asks of the card goes to its panel as signals.
 class ItemComCard : public QWidget {
     Q_OBJECT
 public:
@@ -37,8 +39,8 @@ public:
     ItemIconBtn *cleanButton() const { return m_clean; }
     ItemActivityLight *recvLight() const { return m_recvLight; }
     ItemActivityLight *sendLight() const { return m_sendLight; }
-    QLabel *recvCountLabel() const { return m_recvCount; }
-    QLabel *sendCountLabel() const { return m_sendCount; }
+    ItemCounterText *recvCountLabel() const { return m_recvCount; }
+    ItemCounterText *sendCountLabel() const { return m_sendCount; }
 
 signals:
     void tapped();           // anywhere outside the buttons
@@ -64,6 +66,6 @@ private:
     ItemIconBtn *m_clean = nullptr;
     ItemActivityLight *m_recvLight = nullptr;
     ItemActivityLight *m_sendLight = nullptr;
-    QLabel *m_recvCount = nullptr;
-    QLabel *m_sendCount = nullptr;
+    ItemCounterText *m_recvCount = nullptr;
+    ItemCounterText *m_sendCount = nullptr;
 };
