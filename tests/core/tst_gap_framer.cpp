@@ -276,6 +276,28 @@ private slots:
         QCOMPARE(m_framer.due(), std::nullopt);
     }
 
+    // A reader that times the gaps itself: no timer, the first byte may wait in the reader
+    // too, and check() (called when the reader reports a passed gap) decides as before.
+    void withoutOwnTimer()
+    {
+        QList<qsizetype> limits;
+        m_framer.onHoldLimit = [&](qsizetype bytes) { limits.append(bytes); };
+        m_framer.setOwnTimer(false);
+        m_framer.start(50);
+        QCOMPARE(m_framer.holdLimit(), GapFramer::kMaxFrame);
+        m_framer.append("ab", at(0));
+        QVERIFY(!m_framer.isWaiting());
+        QCOMPARE(m_framer.holdLimit(), GapFramer::kMaxFrame - 2);
+        run(QStringLiteral("c@30 +cd@40 c@89"), 50);
+        QVERIFY(m_frames.isEmpty());
+        QVERIFY(!m_framer.isWaiting());
+        run(QStringLiteral("c@90"), 50);
+        QCOMPARE(framesText(), QStringLiteral("abcd"));
+        QCOMPARE(limits.last(), GapFramer::kMaxFrame);
+        m_framer.setOwnTimer(true);
+        QCOMPARE(m_framer.holdLimit(), 1);
+    }
+
     // On the real clock: the frame comes one gap after the last byte, not before, and the
     // timer is only armed while bytes wait.
     void timerHandsOnAfterTheGap_data()

@@ -286,6 +286,7 @@ private slots:
     {
         auto process = driver(0);
         QVERIFY(process->doConnect(LineSettings{}, manualGap));
+        ReaderHandOver::atOnce(*process);
         QVERIFY(m_ports.writePeer(0, "stale"));
         QTRY_VERIFY(!process->framer().buffer().isEmpty());
         process->doDisconnect();

@@ -5,6 +5,8 @@
 void ReaderHandOver::atOnce(ComDriver &driver)
 {
     auto forward = driver.framer().onHoldLimit;
-    if (forward)
-        driver.framer().onHoldLimit = [forward](qsizetype) { forward(1); };
+    if (!forward)
+        return;
+    driver.framer().onHoldLimit = [forward](qsizetype) { forward(1); };
+    forward(1);
 }

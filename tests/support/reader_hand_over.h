@@ -3,9 +3,9 @@
 class ComDriver;
 
 // For tests that look into a driver's framer while a gap that never ends holds the frame: a
-// port's reader normally keeps the later chunks of a frame until the framer's timer asks for
-// them; after atOnce() it hands every chunk over at once, as it does the first byte of a
-// frame, so the framer's buffer shows everything that has arrived.
+// port's reader normally keeps what it reads until the gap after it has passed (or the frame
+// bound is near); after atOnce() (on an open port) it hands every chunk over at once, so the
+// framer's buffer shows everything that has arrived.
 class ReaderHandOver {
 public:
     ReaderHandOver() = delete;

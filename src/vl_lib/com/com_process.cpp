@@ -32,8 +32,9 @@ ComProcess::ComProcess(const QString &name, QObject *parent) : QObject(parent), 
     // the reader makes several calls per chunk.
     static const bool quiet = (sp_set_debug_handler(nullptr), true);
     Q_UNUSED(quiet);
-    // The reader keeps what it reads until the framer wants it: when its timer fires, or
-    // when the reader holds as much as the framer's hold limit.
+    // The reader times the frame gaps with its waits and keeps what it reads until a gap
+    // has passed or the frame bound is near; then the framer takes it in and decides.
+    framer().setOwnTimer(false);
     framer().onPull = [this] { takeRead(); };
     framer().onHoldLimit = [this](qsizetype bytes) {
         if (m_reader)
@@ -78,6 +79,7 @@ bool ComProcess::doConnect(const LineSettings &line, int gapTime)
         m_writer = std::make_unique<PortWriter>(m_port, [this] { notifyWritten(); });
         m_writer->start();
         framer().start(gapTime);
+        m_reader->setGap(framer().gap());
         return true;
     } catch (...) {
         qCDebug(vlTrace).noquote() << ErrorCapture::describe(std::current_exception());
@@ -221,7 +223,10 @@ void ComProcess::portLost(const VlError &error)
 
 void ComProcess::notifyRead()
 {
-    QMetaObject::invokeMethod(this, ErrorCapture::guarded([this] { takeRead(); }),
+    QMetaObject::invokeMethod(this, ErrorCapture::guarded([this] {
+                                  takeRead();
+                                  framer().check();
+                              }),
                               Qt::QueuedConnection);
 }
 

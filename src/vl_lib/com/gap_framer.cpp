@@ -29,6 +29,14 @@ void GapFramer::stop()
         m_timer->stop();
 }
 
+void GapFramer::setOwnTimer(bool on)
+{
+    m_ownTimer = on;
+    if (!on && m_timer)
+        m_timer->stop();
+    reportHoldLimit();
+}
+
 void GapFramer::append(QByteArrayView chunk, Clock::time_point arrivedAt)
 {
     if (chunk.isEmpty())
@@ -40,7 +48,7 @@ void GapFramer::append(QByteArrayView chunk, Clock::time_point arrivedAt)
     // A frame handler may stop framing (by closing the port): the rest then waits.
     while (m_running && m_buffer.size() >= kMaxFrame)
         deliver(kMaxFrame);
-    if (m_running && !m_buffer.isEmpty() && !isWaiting())
+    if (m_ownTimer && m_running && !m_buffer.isEmpty() && !isWaiting())
         arm();
     reportHoldLimit();
 }
@@ -66,7 +74,7 @@ void GapFramer::check()
     if (!m_buffer.isEmpty()) {
         if (now - m_last >= m_gap)
             deliver(m_buffer.size());
-        else
+        else if (m_ownTimer)
             arm();
     }
     reportHoldLimit();
@@ -81,7 +89,7 @@ std::optional<GapFramer::Clock::time_point> GapFramer::due() const
 
 qsizetype GapFramer::holdLimit() const
 {
-    if (m_buffer.isEmpty())
+    if (m_buffer.isEmpty() && m_ownTimer)
         return 1;
     return std::max<qsizetype>(1, kMaxFrame - m_buffer.size());
 }

@@ -25,7 +25,10 @@ class QTimer;
 // gap has passed), and onHoldLimit tells how many bytes the reader may keep before it has to
 // wake this thread: 1 while no frame has begun (the first byte arms the timer), otherwise
 // what the frame bound leaves. Such a reader wakes this thread about once per frame instead
-// of once per chunk.
+// of once per chunk. A reader that also times the gaps with its own waits lets the framer
+// do without its timer (setOwnTimer(false)): it wakes this thread once the gap after the
+// last byte it read has passed, and the driver then calls check(); the first byte of a frame
+// can then wait in the reader too.
 //
 // Everything runs on the thread that owns the framer.
 class GapFramer {
@@ -53,6 +56,8 @@ public:
     void stop();
     bool isRunning() const { return m_running; }
     std::chrono::milliseconds gap() const { return m_gap; }
+    // Whether the framer's own timer looks for the end of each frame (the default).
+    void setOwnTimer(bool on);
 
     // Appends a received chunk that arrived at arrivedAt (on the framer's clock). A pause of
     // at least the gap since the last buffered byte first hands the buffer on as a frame.
@@ -88,4 +93,5 @@ private:
     Clock::time_point m_last{};
     std::chrono::milliseconds m_gap{1};
     bool m_running = false;
+    bool m_ownTimer = true;
 };

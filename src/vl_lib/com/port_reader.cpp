@@ -70,6 +70,37 @@ void PortReader::setHoldLimit(qsizetype bytes)
         m_notify();
 }
 
+void PortReader::setGap(std::chrono::milliseconds gap)
+{
+    std::lock_guard lock(m_mutex);
+    m_gap = gap;
+}
+
+// How long to wait for bytes: until the gap after the last read ends, at most kWaitMs.
+int PortReader::waitMs()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_gapOpen || m_gap.count() <= 0)
+        return kWaitMs;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(m_lastRead + m_gap - Clock::now());
+    return int(std::clamp<qint64>(left.count(), 0, kWaitMs));
+}
+
+void PortReader::reportGap()
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_gapOpen || m_gap.count() <= 0 || Clock::now() - m_lastRead < m_gap)
+            return;
+        m_gapOpen = false;
+        wake = !std::exchange(m_notified, true);
+    }
+    if (wake)
+        m_notify();
+}
+
 void PortReader::run(void *eventSet)
 {
     auto *events = static_cast<sp_event_set *>(eventSet);
@@ -82,14 +113,19 @@ void PortReader::run(void *eventSet)
         }
         if (m_stop)
             break;
-        const auto before = std::chrono::steady_clock::now();
-        const int waited = sp_wait(events, kWaitMs);
+        const int timeout = waitMs();
+        const auto before = Clock::now();
+        const int waited = timeout > 0 ? sp_wait(events, unsigned(timeout)) : 0;
         if (waited < 0) {
             fail(SpCheck::error(waited, "sp_wait"));
             break;
         }
-        const bool early =
-            std::chrono::steady_clock::now() - before < std::chrono::milliseconds(kWaitMs / 2);
+        // A wait that ends well before its time without bytes may be a hung-up port; short
+        // waits (the end of a gap) tell nothing.
+        const bool early = timeout >= kWaitMs / 2 &&
+                           Clock::now() - before < std::chrono::milliseconds(timeout / 2);
+        // Before reading: bytes read now are stamped after this look.
+        reportGap();
         if (!readWaiting(chunk.data(), static_cast<qsizetype>(chunk.size()), early))
             break;
     }
@@ -147,7 +183,9 @@ void PortReader::publish(const char *data, qsizetype size)
         // Stamped under the lock: bytes the other thread did not see when it took what
         // waited are stamped later than that take.
         m_pending.append(data, size);
-        m_pieces.push_back({m_pending.size(), Clock::now()});
+        m_lastRead = Clock::now();
+        m_pieces.push_back({m_pending.size(), m_lastRead});
+        m_gapOpen = true;
         wake = !m_notified && (m_pending.size() >= m_holdLimit || m_pieces.size() >= kMaxPieces);
         m_notified = m_notified || wake;
     }

@@ -17,12 +17,13 @@ struct sp_port;
 
 // The background reader of one open port. Its thread only waits for bytes, reads them and
 // collects them, each read with the time it got it, for the user-interface thread, which
-// takes them with take(). notify runs on the reader thread when the bytes waiting reach the
-// hold limit (setHoldLimit), when a read error ends reading, or when many reads wait, and
-// no notification is outstanding since the last take; it must only post a call to the
-// user-interface thread. Between notifications that thread takes the bytes when it wants
-// them (the gap framer does when its timer fires), so a steady trickle does not wake it
-// once per chunk.
+// takes them with take(). With a gap set (setGap) it also times the frame gaps with its
+// waits: once no byte has come for the gap after the last one it read, it tells that
+// thread. notify runs on the reader thread when a gap has passed,
+// when the bytes waiting reach the hold limit (setHoldLimit), when many reads wait or when a
+// read error ends reading, and no notification is outstanding since the last take; it must
+// only post a call to the user-interface thread. So a steady trickle wakes that thread once
+// per frame, not once per chunk.
 //
 // The reader stops on the first error of the port (for example a removed device) and keeps
 // that error for take(). stop() returns within one wait period (kWaitMs).
@@ -61,9 +62,13 @@ public:
     // Waiting bytes wake the user-interface thread once there are at least this many
     // (1 at first: every first byte does).
     void setHoldLimit(qsizetype bytes);
+    // The frame gap to time (0: none).
+    void setGap(std::chrono::milliseconds gap);
 
 private:
     void run(void *events);
+    int waitMs();
+    void reportGap();
     bool readWaiting(char *chunk, qsizetype chunkSize, bool wokeEarly);
     void publish(const char *data, qsizetype size);
     void fail(VlError error);
@@ -79,5 +84,9 @@ private:
     std::vector<Piece> m_pieces;
     std::optional<VlError> m_error;
     qsizetype m_holdLimit = 1;
+    std::chrono::milliseconds m_gap{0};
+    // The last read, and whether bytes were read since the last gap was reported.
+    Clock::time_point m_lastRead;
+    bool m_gapOpen = false;
     bool m_notified = false;
 };
