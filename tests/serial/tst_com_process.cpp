@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <termios.h>
 
 namespace {
@@ -380,6 +381,9 @@ private slots:
         QVERIFY(BusRecorder::waitForDelivery());
         QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 1);
         QVERIFY(log.withTag(QStringLiteral("MDATA")).first().contains(VirtualPorts::portName(2)));
+        // The system's reason for the removed device, not a made-up one.
+        QVERIFY2(log.withTag(QStringLiteral("MDATA")).first().contains(qt_error_string(EIO)),
+                 qPrintable(log.withTag(QStringLiteral("MDATA")).first()));
         QString error;
         QVERIFY2(m_ports.replug(2, &error), qPrintable(error));
         QVERIFY(com.doConnect());

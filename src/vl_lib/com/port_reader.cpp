@@ -5,6 +5,7 @@
 #include <libserialport.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <poll.h>
 #include <pthread.h>
@@ -22,16 +23,10 @@ PortReader::~PortReader()
 
 void PortReader::start()
 {
-    sp_event_set *events = nullptr;
-    SpCheck::check(sp_new_event_set(&events), "sp_new_event_set");
-    const int added = sp_add_port_events(events, m_port,
-                                         static_cast<sp_event>(SP_EVENT_RX_READY | SP_EVENT_ERROR));
-    if (added < 0) {
-        sp_free_event_set(events);
-        SpCheck::check(added, "sp_add_port_events");
-    }
+    int fd = -1;
+    SpCheck::check(sp_get_port_handle(m_port, &fd), "sp_get_port_handle");
     m_stop = false;
-    m_thread = std::thread([this, events] { run(events); });
+    m_thread = std::thread([this, fd] { run(fd); });
     // Named for profilers and /proc.
     pthread_setname_np(m_thread.native_handle(), "vl-port-reader");
 }
@@ -77,22 +72,21 @@ void PortReader::setGap(std::chrono::milliseconds gap)
 }
 
 // How long to wait for bytes: until the gap after the last read ends, at most kWaitMs.
-int PortReader::waitMs()
+int PortReader::waitMs(Clock::time_point now)
 {
     std::lock_guard lock(m_mutex);
     if (!m_gapOpen || m_gap.count() <= 0)
         return kWaitMs;
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(m_lastRead + m_gap - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_lastRead + m_gap - now);
     return int(std::clamp<qint64>(left.count(), 0, kWaitMs));
 }
 
-void PortReader::reportGap()
+void PortReader::reportGap(Clock::time_point now)
 {
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_gapOpen || m_gap.count() <= 0 || Clock::now() - m_lastRead < m_gap)
+        if (!m_gapOpen || m_gap.count() <= 0 || now - m_lastRead < m_gap)
             return;
         m_gapOpen = false;
         wake = !std::exchange(m_notified, true);
@@ -101,9 +95,10 @@ void PortReader::reportGap()
         m_notify();
 }
 
-void PortReader::run(void *eventSet)
+// The port's own descriptor is polled directly: libserialport's wait allocates and reads the
+// clock on every call, and this loop runs once per chunk of a steady trickle.
+void PortReader::run(int fd)
 {
-    auto *events = static_cast<sp_event_set *>(eventSet);
     std::vector<char> chunk(64 * 1024);
     while (!m_stop) {
         {
@@ -113,65 +108,44 @@ void PortReader::run(void *eventSet)
         }
         if (m_stop)
             break;
-        const int timeout = waitMs();
-        const auto before = Clock::now();
-        const int waited = timeout > 0 ? sp_wait(events, unsigned(timeout)) : 0;
-        if (waited < 0) {
-            fail(SpCheck::error(waited, "sp_wait"));
+        const int timeout = waitMs(Clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = timeout > 0 ? poll(&ready, 1, timeout) : 0;
+        if (polled < 0 && errno != EINTR) {
+            fail(VlError(QStringLiteral("poll: ") + qt_error_string(errno)));
             break;
         }
-        // A wait that ends well before its time without bytes may be a hung-up port; short
-        // waits (the end of a gap) tell nothing.
-        const bool early = timeout >= kWaitMs / 2 &&
-                           Clock::now() - before < std::chrono::milliseconds(timeout / 2);
         // Before reading: bytes read now are stamped after this look.
-        reportGap();
-        if (!readWaiting(chunk.data(), static_cast<qsizetype>(chunk.size()), early))
+        reportGap(Clock::now());
+        if (!readWaiting(chunk.data(), static_cast<qsizetype>(chunk.size()),
+                         polled > 0 ? ready.revents : 0))
             break;
     }
-    sp_free_event_set(events);
 }
 
-// Reads what the port holds; false when the port failed and the reader must end.
-bool PortReader::readWaiting(char *chunk, qsizetype chunkSize, bool wokeEarly)
+// Reads what the port holds; false when the port failed and the reader must end. A hung-up or
+// removed device reports a hang-up or an error on every wait and has nothing to read.
+bool PortReader::readWaiting(char *chunk, qsizetype chunkSize, short revents)
 {
-    const int waiting = sp_input_waiting(m_port);
-    if (waiting < 0) {
-        fail(SpCheck::error(waiting, "sp_input_waiting"));
-        return false;
-    }
-    if (waiting == 0) {
-        if (!wokeEarly)
-            return true;
-        // Woken without data: a hung-up or removed device wakes every wait at once. A read
-        // tells such a port apart from a spurious wake-up.
-        const int got = sp_nonblocking_read(m_port, chunk, 1);
-        if (got < 0) {
-            fail(SpCheck::error(got, "sp_nonblocking_read"));
-            return false;
-        }
-        if (got > 0) {
-            publish(chunk, got);
-            return true;
-        }
-        int fd = -1;
-        sp_get_port_handle(m_port, &fd);
-        pollfd probe{fd, POLLIN, 0};
-        if (fd < 0 ||
-            (poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR | POLLNVAL)))) {
-            fail(VlError(QStringLiteral("sp_wait: the port hung up")));
-            return false;
-        }
+    if (revents == 0)
         return true;
-    }
-    const int got = sp_nonblocking_read(
-        m_port, chunk, static_cast<size_t>(std::min<qsizetype>(waiting, chunkSize)));
+    const int got = sp_nonblocking_read(m_port, chunk, static_cast<size_t>(chunkSize));
     if (got < 0) {
         fail(SpCheck::error(got, "sp_nonblocking_read"));
         return false;
     }
-    if (got > 0)
+    if (got > 0) {
         publish(chunk, got);
+        return true;
+    }
+    if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        // Nothing to read from a port that reports a hang-up: the port's own error (EIO from
+        // a removed device) names the reason best.
+        const int waiting = sp_input_waiting(m_port);
+        fail(waiting < 0 ? SpCheck::error(waiting, "sp_input_waiting")
+                         : VlError(QStringLiteral("poll: the port hung up")));
+        return false;
+    }
     return true;
 }
 

@@ -66,10 +66,10 @@ public:
     void setGap(std::chrono::milliseconds gap);
 
 private:
-    void run(void *events);
-    int waitMs();
-    void reportGap();
-    bool readWaiting(char *chunk, qsizetype chunkSize, bool wokeEarly);
+    void run(int fd);
+    int waitMs(Clock::time_point now);
+    void reportGap(Clock::time_point now);
+    bool readWaiting(char *chunk, qsizetype chunkSize, short revents);
     void publish(const char *data, qsizetype size);
     void fail(VlError error);
 
