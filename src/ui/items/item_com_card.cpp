@@ -107,6 +107,14 @@ QWidget *ItemComCard::counterRow()
     return row;
 }
 
+void ItemComCard::setCom(std::shared_ptr<Com> com)
+{
+    if (com == m_com)
+        return;
+    m_com = std::move(com);
+    refresh();
+}
+
 void ItemComCard::refresh()
 {
     setTextIfChanged(m_name, m_com->com());

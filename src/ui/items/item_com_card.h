@@ -28,6 +28,8 @@ public:
     static constexpr int kIconSize = 22;
 
     void refresh();
+    // Shows another entry (a list reuses its cards as it scrolls).
+    void setCom(std::shared_ptr<Com> com);
 
     const std::shared_ptr<Com> &com() const { return m_com; }
     ItemMouseRegion *region() const { return m_region; }
