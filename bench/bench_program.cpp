@@ -18,8 +18,8 @@
 //            random, so that frames fall at every phase
 //   busy     16 ports each at 92,160 B/s for 20 s, every one with its tab and recording: the
 //            window's answers (worst), CPU, every byte in the receive files
-//   list     port lists of 2,000 and 20,000 entries: start to a painted window, resident
-//            memory
+//   list     port lists of 2,000 and 20,000 entries (2,000 alone when quick): start to a
+//            painted window, resident memory, the window's answers while the list scrolls
 //
 // Without a part named, all but list. --gap sets the port entries' gap time (default 50 ms,
 // a new entry's; rtt always uses 10 ms). VL_BENCH_QUICK=1 shortens every part. The program
@@ -321,6 +321,8 @@ void steady(benchx::XWatch &watch, VirtualPorts &ports, const Options &options, 
     const double wall = msBetween(t0, Clock::now()) / 1000;
     const double cpu = benchx::cpuMs(program.pid()) - cpu0;
     const auto loads = threadLoad(stats0, benchx::threadStats(program.pid()), wall);
+    // The last frame ends one gap after the last byte; then the program quits.
+    watch.runUntil(Clock::now() + std::chrono::milliseconds(options.gap + 400));
     program.stop();
     qint64 lost = 0;
     for (int i = 0; i < n; ++i)
@@ -483,12 +485,26 @@ void bigList(benchx::XWatch &watch, const Options &options, int n)
     const double ms = shown ? msBetween(program.started, *watch.painted) : -1;
     watch.runUntil(Clock::now() + std::chrono::milliseconds(1000));
     const long rssKb = shown ? benchx::statusKb(program.pid(), "VmRSS") : -1;
+    // Scrolling: wheel steps down the list (three at a time), each followed by a ping that
+    // the window answers once it has handled them.
+    std::vector<double> answers;
+    for (int i = 0; shown && i < 40; ++i) {
+        watch.xdotool({"mousemove", std::to_string(watch.mainRect().x + 100),
+                       std::to_string(watch.mainRect().y + 300), "click", "--repeat", "3",
+                       "--delay", "1", "5"});
+        answers.push_back(watch.ping(5000).value_or(5000));
+    }
     program.stop();
     std::printf("list of %d entries: window painted after %.0f ms, resident %.1f MB\n", n, ms,
                 rssKb / 1024.0);
+    std::printf("  scrolling: answers after wheel steps median %.2f ms, worst %.2f ms\n",
+                percentile(answers, 0.5),
+                answers.empty() ? 0.0 : *std::max_element(answers.begin(), answers.end()));
     const std::string key = "program.list" + std::to_string(n);
     benchResult(key + ".shown", ms, "ms");
     benchResult(key + ".rss", double(rssKb), "kB");
+    benchResult(key + ".scroll_answer_max",
+                answers.empty() ? 0 : *std::max_element(answers.begin(), answers.end()), "ms");
 }
 
 } // namespace
@@ -554,7 +570,7 @@ int main(int argc, char *argv[])
         else if (part == QStringLiteral("busy"))
             steady(watch, ports, options, 16, "program.busy");
         else if (part == QStringLiteral("list"))
-            for (const int n : {2000, 20000})
+            for (const int n : options.quick ? std::vector<int>{2000} : std::vector<int>{2000, 20000})
                 bigList(watch, options, n);
         else
             std::fprintf(stderr, "program: unknown part %s\n", qPrintable(part));
