@@ -262,6 +262,42 @@ private slots:
             QCOMPARE(m_frames.first(), QByteArray("abc"));
     }
 
+    // A stream of small chunks (as a USB adapter hands them on) then a pause: the reader
+    // reads a stream less often, but a pause well above the gap still ends the frame and one
+    // well below it does not.
+    void streamThenPause_data()
+    {
+        QTest::addColumn<int>("pause");
+        QTest::addColumn<int>("frames");
+        QTest::addRow("pause 40 of 100") << 40 << 1;
+        QTest::addRow("pause 160 of 100") << 160 << 2;
+    }
+    void streamThenPause()
+    {
+        QFETCH(int, pause);
+        QFETCH(int, frames);
+        auto process = driver(0);
+        QVERIFY(process->doConnect(LineSettings{}, 100));
+        const QByteArray stream = pattern(60);
+        QTimer every;
+        every.setTimerType(Qt::PreciseTimer);
+        qsizetype sent = 0;
+        bool written = false;
+        connect(&every, &QTimer::timeout, this, [&] {
+            QVERIFY(m_ports.writePeer(0, stream.mid(sent, 1)));
+            if (++sent < stream.size())
+                return;
+            every.stop();
+            QTimer::singleShot(pause, this, [&] { written = m_ports.writePeer(0, "defg"); });
+        });
+        every.start(1);
+        QTRY_VERIFY(written);
+        QTRY_COMPARE(m_frames.join(), stream + "defg");
+        QCOMPARE(m_frames.size(), frames);
+        if (frames == 2)
+            QCOMPARE(m_frames.first(), stream);
+    }
+
     void continuousStreamIsBounded()
     {
         auto process = driver(0);

@@ -105,6 +105,10 @@ void PortReader::run(int fd)
             // Wait while the user-interface thread has not taken enough of what was read.
             std::unique_lock lock(m_mutex);
             m_room.wait(lock, [this] { return m_stop || m_pending.size() < kMaxPending; });
+            // While bytes stream in, reads are spaced out (see kMaxSpacing).
+            const auto spacing = std::min(m_gap / 16, kMaxSpacing);
+            if (m_streaming && spacing.count() > 0)
+                m_room.wait_for(lock, spacing, [this] { return m_stop.load(); });
         }
         if (m_stop)
             break;
@@ -157,7 +161,9 @@ void PortReader::publish(const char *data, qsizetype size)
         // Stamped under the lock: bytes the other thread did not see when it took what
         // waited are stamped later than that take.
         m_pending.append(data, size);
-        m_lastRead = Clock::now();
+        const Clock::time_point now = Clock::now();
+        m_streaming = now - m_lastRead <= kMaxSpacing + kStreamingPause;
+        m_lastRead = now;
         m_pieces.push_back({m_pending.size(), m_lastRead});
         m_gapOpen = true;
         wake = !m_notified && (m_pending.size() >= m_holdLimit || m_pieces.size() >= kMaxPieces);

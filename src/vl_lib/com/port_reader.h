@@ -25,11 +25,21 @@ struct sp_port;
 // only post a call to the user-interface thread. So a steady trickle wakes that thread once
 // per frame, not once per chunk.
 //
+// A steady trickle of small chunks (a USB adapter hands bytes on every millisecond) would
+// wake the reader per chunk. While bytes stream in (the last read came within
+// kMaxSpacing + kStreamingPause of the one before), the reader lets a sixteenth of the gap
+// pass between reads, at most kMaxSpacing: bytes of a stream are then stamped up to that
+// much after they came, so the frame after a stream ends up to that much later, and a pause
+// right after a stream counts up to that much shorter. A first byte after a quiet spell is
+// read and stamped at once (the auto-reply round trip is not delayed).
+//
 // The reader stops on the first error of the port (for example a removed device) and keeps
 // that error for take(). stop() returns within one wait period (kWaitMs).
 class PortReader {
 public:
     static constexpr int kWaitMs = 100;
+    static constexpr std::chrono::milliseconds kMaxSpacing{4};
+    static constexpr std::chrono::milliseconds kStreamingPause{2};
     // The reader stops reading while this much is waiting to be taken, so that a slow
     // consumer never makes it hold unbounded memory (the port's own buffer then fills).
     static constexpr qsizetype kMaxPending = 256 * 1024;
@@ -88,5 +98,7 @@ private:
     // The last read, and whether bytes were read since the last gap was reported.
     Clock::time_point m_lastRead;
     bool m_gapOpen = false;
+    // The last read came soon after the one before.
+    bool m_streaming = false;
     bool m_notified = false;
 };
