@@ -77,6 +77,9 @@ for name in "${benches[@]}"; do
             run serial_rtt "$exe" rtt
             run serial_eight "$exe" eight
             ;;
+        bench_program)
+            run program "$exe" trickle flood rtt busy list
+            ;;
         bench_startup)
             # The eight port entries name ports that exist: /dev/ttyV0 .. /dev/ttyV7.
             run startup tests/vserial/run_on_vports.sh 8 -- "$exe" build/varnaline
@@ -147,6 +150,11 @@ table=$out/table.md
     echo "| Idle program: CPU (empty data folder / 8 port entries) | $(v startup.idle.idle_cpu) % / $(v startup.idle8.idle_cpu) % of a core |"
     echo "| Resident memory: idle program after start | $(v rss.idle 1024) MB |"
     echo "| Resident memory: idle program with 8 port entries | $(v rss.idle8 1024) MB |"
+    echo "| The program under Xvfb: trickle at 92160 B/s (921600 baud), tab shown, recording on | $(v program.trickle.cpu) % of a core, $(v program.trickle.wakeups) wake-ups/s, $(v program.trickle.lost) bytes lost; window answers worst $(v program.trickle.answer_max) ms |"
+    echo "| The program under Xvfb: flood of $(v program.flood.mb) MB, text display, tab shown, recording on | $(v program.flood.throughput) MB/s, $(v program.flood.cpu_per_mb) CPU s per MB, peak resident $(v program.flood.peak_rss 1024) MB, $(v program.flood.lost) bytes lost; window answers worst $(v program.flood.answer_max) ms |"
+    echo "| The program under Xvfb: auto-reply round trip, gap 10 ms, timed at the device end | median $(v program.rtt.median) ms, p99 $(v program.rtt.p99) ms; minimal responder $(v program.rtt.minimal_median) / $(v program.rtt.minimal_p99) ms; ratio $(v program.rtt.ratio_median) x / $(v program.rtt.ratio_p99) x |"
+    echo "| The program under Xvfb: 16 ports at 92160 B/s each, tabs shown, recording on | window answers median $(v program.busy.answer_median) ms, p99 $(v program.busy.answer_p99) ms, worst $(v program.busy.answer_max) ms; $(v program.busy.cpu) % of a core; $(v program.busy.lost) bytes lost |"
+    echo "| The program under Xvfb: port list of 2,000 / 20,000 entries | painted after $(v program.list2000.shown) / $(v program.list20000.shown) ms, resident $(v program.list2000.rss 1024) / $(v program.list20000.rss 1024) MB; window answers while scrolling worst $(v program.list2000.scroll_answer_max) / $(v program.list20000.scroll_answer_max) ms |"
     echo "| Resident memory: after a $(v rss.flood_mb) MB flood (core, no view) | $(v rss.flood 1024) MB |"
     echo "| Resident memory: 8 open ports with full receive texts (core, no view) | $(v rss.eight 1024) MB |"
 } >"$table"
