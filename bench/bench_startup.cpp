@@ -13,6 +13,7 @@
 // The program defaults to ../varnaline beside this bench's folder. Needs Xvfb.
 
 #include "bench_support.h"
+#include "bench_x11.h"
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
@@ -24,116 +25,18 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <xcb/damage.h>
-#include <xcb/xcb.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <map>
 #include <optional>
-#include <poll.h>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msBetween(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// CPU time of all threads of the process so far, in ms (the scheduler's own count, in ns).
-double cpuMs(pid_t pid)
-{
-    double ns = 0;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks + u'/' + task + QStringLiteral("/schedstat"));
-        if (f.open(QIODevice::ReadOnly))
-            ns += f.readAll().split(' ').first().toDouble();
-    }
-    return ns / 1e6;
-}
-
-// argv/envp for execve, built before fork so that the child only calls exec-safe functions.
-struct ExecArgs {
-    std::vector<std::string> storage;
-    std::vector<char *> pointers;
-
-    explicit ExecArgs(std::vector<std::string> items) : storage(std::move(items))
-    {
-        for (std::string &s : storage)
-            pointers.push_back(s.data());
-        pointers.push_back(nullptr);
-    }
-    char **get() { return pointers.data(); }
-};
-
-void stopChild(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        usleep(20000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-// A private X server: Xvfb picks a free display number and tells it through -displayfd.
-class Xvfb {
-public:
-    ~Xvfb() { stopChild(m_pid); }
-
-    std::optional<std::string> start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return std::nullopt;
-        ExecArgs args({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
-                       "-nolisten", "tcp"});
-        m_pid = fork();
-        if (m_pid == 0) {
-            // Ends with this bench, however the bench ends.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            execvp("Xvfb", args.get());
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (m_pid < 0 || number.empty())
-            return std::nullopt;
-        return ":" + number;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
+using benchx::Clock;
+using benchx::ExecArgs;
+using benchx::msBetween;
 
 struct Run {
     double mappedMs = 0;
@@ -142,178 +45,40 @@ struct Run {
     double idleCpuPercent = 0;
 };
 
-// Follows the windows of the X server and times program starts against it.
-class Watcher {
-public:
-    ~Watcher()
-    {
-        if (m_conn)
-            xcb_disconnect(m_conn);
+// Starts the program in workDir and waits for its main window to be painted; then lets it
+// idle for settleMs, reads its resident memory and ends it.
+std::optional<Run> runOnce(benchx::XWatch &watch, ExecArgs &program, ExecArgs &env,
+                           const QString &workDir, int settleMs)
+{
+    watch.runUntil(Clock::now() + std::chrono::milliseconds(100));
+    const Clock::time_point start = Clock::now();
+    const pid_t pid =
+        benchx::startChild(program, env, workDir, workDir + QStringLiteral("/program.log"));
+    if (pid < 0)
+        return std::nullopt;
+    watch.expect(pid);
+    Run result;
+    const bool painted = watch.waitPainted(60000);
+    if (painted) {
+        result.mappedMs = msBetween(start, *watch.mapped);
+        result.paintedMs = msBetween(start, *watch.painted);
+        // Idle CPU over the second half of the settling time, when start-up work is over.
+        const Clock::time_point half = Clock::now() + std::chrono::milliseconds(settleMs / 2);
+        const Clock::time_point settled = Clock::now() + std::chrono::milliseconds(settleMs);
+        watch.runUntil(half);
+        const double cpu0 = benchx::cpuMs(pid);
+        watch.runUntil(settled);
+        result.idleCpuPercent = 100 * (benchx::cpuMs(pid) - cpu0) / msBetween(half, Clock::now());
+        result.rssKb = benchRssKb(QString::number(pid));
+    } else {
+        std::fprintf(stderr, "startup: no painted window (see %s/program.log)\n",
+                     qPrintable(workDir));
     }
-
-    bool connect(const std::string &display)
-    {
-        m_conn = xcb_connect(display.c_str(), nullptr);
-        if (xcb_connection_has_error(m_conn))
-            return false;
-        const xcb_query_extension_reply_t *damage = xcb_get_extension_data(m_conn, &xcb_damage_id);
-        if (!damage || !damage->present) {
-            std::fprintf(stderr, "startup: the X server has no DAMAGE extension\n");
-            return false;
-        }
-        m_damageNotify = damage->first_event + XCB_DAMAGE_NOTIFY;
-        std::free(xcb_damage_query_version_reply(
-            m_conn, xcb_damage_query_version(m_conn, XCB_DAMAGE_MAJOR_VERSION, 1), nullptr));
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &mask);
-        m_pidAtom = internAtom("_NET_WM_PID");
-        xcb_flush(m_conn);
-        return true;
-    }
-
-    // Starts the program in workDir and waits for its main window to be painted; then lets
-    // it idle for settleMs, reads its resident memory and ends it.
-    std::optional<Run> run(ExecArgs &program, ExecArgs &env, const QString &workDir, int settleMs)
-    {
-        drain(100);
-        m_windows.clear();
-        const QByteArray dir = QFile::encodeName(workDir);
-        const QByteArray log = QFile::encodeName(workDir + QStringLiteral("/program.log"));
-        const Clock::time_point start = Clock::now();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int out = open(log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (out >= 0) {
-                dup2(out, STDOUT_FILENO);
-                dup2(out, STDERR_FILENO);
-            }
-            if (chdir(dir.constData()) != 0)
-                _exit(126);
-            execve(program.pointers[0], program.get(), env.get());
-            _exit(127);
-        }
-        if (pid < 0)
-            return std::nullopt;
-        m_pid = pid;
-        m_mainWindow = XCB_NONE;
-        m_mapped.reset();
-        m_painted.reset();
-        const Clock::time_point deadline = start + std::chrono::seconds(60);
-        while (!m_painted && Clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0)
-            handleEvents(50);
-        Run result;
-        const bool painted = m_painted.has_value();
-        if (painted) {
-            result.mappedMs = msBetween(start, *m_mapped);
-            result.paintedMs = msBetween(start, *m_painted);
-            // Idle CPU over the second half of the settling time, when start-up work is over.
-            const Clock::time_point settled = Clock::now() + std::chrono::milliseconds(settleMs);
-            const Clock::time_point half = Clock::now() + std::chrono::milliseconds(settleMs / 2);
-            while (Clock::now() < half)
-                handleEvents(50);
-            const double cpu0 = cpuMs(pid);
-            while (Clock::now() < settled)
-                handleEvents(50);
-            result.idleCpuPercent = 100 * (cpuMs(pid) - cpu0) / msBetween(half, Clock::now());
-            result.rssKb = benchRssKb(QString::number(pid));
-        } else {
-            std::fprintf(stderr, "startup: no painted window (see %s)\n", log.constData());
-        }
-        stopChild(pid);
-        m_pid = -1;
-        if (!painted)
-            return std::nullopt;
-        return result;
-    }
-
-private:
-    struct Window {
-        uint16_t width = 0;
-        uint16_t height = 0;
-    };
-
-    xcb_atom_t internAtom(const char *name)
-    {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            m_conn, xcb_intern_atom(m_conn, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
-        std::free(reply);
-        return atom;
-    }
-
-    pid_t windowPid(xcb_window_t window)
-    {
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            m_conn, xcb_get_property(m_conn, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1),
-            nullptr);
-        pid_t pid = -1;
-        if (reply && xcb_get_property_value_length(reply) == 4)
-            pid = pid_t(*static_cast<uint32_t *>(xcb_get_property_value(reply)));
-        std::free(reply);
-        return pid;
-    }
-
-    void drain(int ms)
-    {
-        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < end)
-            handleEvents(10);
-    }
-
-    void handleEvents(int timeoutMs)
-    {
-        pollfd p{xcb_get_file_descriptor(m_conn), POLLIN, 0};
-        poll(&p, 1, timeoutMs);
-        while (xcb_generic_event_t *event = xcb_poll_for_event(m_conn)) {
-            const Clock::time_point now = Clock::now();
-            handle(event, now);
-            std::free(event);
-        }
-    }
-
-    void handle(xcb_generic_event_t *event, Clock::time_point now)
-    {
-        const uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_CREATE_NOTIFY) {
-            // Watched from its creation, before the program can draw into it.
-            const auto *e = reinterpret_cast<xcb_create_notify_event_t *>(event);
-            m_windows[e->window] = {e->width, e->height};
-            xcb_damage_create(m_conn, xcb_generate_id(m_conn), e->window,
-                              XCB_DAMAGE_REPORT_LEVEL_BOUNDING_BOX);
-            xcb_flush(m_conn);
-        } else if (type == XCB_CONFIGURE_NOTIFY) {
-            const auto *e = reinterpret_cast<xcb_configure_notify_event_t *>(event);
-            if (auto it = m_windows.find(e->window); it != m_windows.end())
-                it->second = {e->width, e->height};
-        } else if (type == XCB_MAP_NOTIFY && m_mainWindow == XCB_NONE) {
-            const auto *e = reinterpret_cast<xcb_map_notify_event_t *>(event);
-            const auto it = m_windows.find(e->window);
-            if (it != m_windows.end() && it->second.width >= 400 && it->second.height >= 300 &&
-                windowPid(e->window) == m_pid) {
-                m_mainWindow = e->window;
-                m_mapped = now;
-            }
-        } else if (type == m_damageNotify) {
-            const auto *e = reinterpret_cast<xcb_damage_notify_event_t *>(event);
-            if (e->drawable != m_mainWindow || m_painted)
-                return;
-            if (e->area.width >= e->geometry.width && e->area.height >= e->geometry.height)
-                m_painted = now;
-        }
-    }
-
-    xcb_connection_t *m_conn = nullptr;
-    xcb_window_t m_root = XCB_NONE;
-    xcb_atom_t m_pidAtom = XCB_NONE;
-    uint8_t m_damageNotify = 0;
-    pid_t m_pid = -1;
-    std::map<xcb_window_t, Window> m_windows;
-    xcb_window_t m_mainWindow = XCB_NONE;
-    std::optional<Clock::time_point> m_mapped;
-    std::optional<Clock::time_point> m_painted;
-};
+    benchx::stopChild(pid);
+    if (!painted)
+        return std::nullopt;
+    return result;
+}
 
 double median(std::vector<double> values)
 {
@@ -340,13 +105,13 @@ bool writePortEntries(const QString &workDir, int n)
     return true;
 }
 
-void measureCase(Watcher &watcher, ExecArgs &program, ExecArgs &env, const QString &dir,
+void measureCase(benchx::XWatch &watcher, ExecArgs &program, ExecArgs &env, const QString &dir,
                  const char *key, const char *label, int runs, int settleMs)
 {
     std::vector<double> mapped, painted, rss, idleCpu;
     // The first start fills the data folder and the caches; it is not counted.
     for (int i = 0; i <= runs; ++i) {
-        const std::optional<Run> run = watcher.run(program, env, dir, settleMs);
+        const std::optional<Run> run = runOnce(watcher, program, env, dir, settleMs);
         if (!run)
             continue;
         if (i == 0)
@@ -406,13 +171,13 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    Xvfb xvfb;
+    benchx::Xvfb xvfb;
     const std::optional<std::string> display = xvfb.start();
     if (!display) {
         std::fprintf(stderr, "startup: Xvfb did not start\n");
         return 1;
     }
-    Watcher watcher;
+    benchx::XWatch watcher;
     if (!watcher.connect(*display)) {
         std::fprintf(stderr, "startup: cannot watch display %s\n", display->c_str());
         return 1;
@@ -424,19 +189,9 @@ int main(int argc, char *argv[])
     if (!home.isValid() || !fresh.isValid() || !withPorts.isValid() ||
         !writePortEntries(withPorts.path(), 8))
         return 1;
-    std::vector<std::string> envItems;
-    const std::vector<std::string> replaced{
-        "DISPLAY=", "WAYLAND_DISPLAY=", "HOME=", "QT_QPA_PLATFORM="};
-    for (char **e = environ; *e; ++e) {
-        const std::string item(*e);
-        if (std::none_of(replaced.begin(), replaced.end(),
-                         [&](const std::string &drop) { return item.rfind(drop, 0) == 0; }))
-            envItems.push_back(item);
-    }
-    envItems.push_back("DISPLAY=" + *display);
-    envItems.push_back("QT_QPA_PLATFORM=xcb");
     // The program keeps its diagnostic profile under the home folder.
-    envItems.push_back("HOME=" + home.path().toStdString());
+    const std::vector<std::string> envItems = benchx::environmentWith(
+        {"DISPLAY=" + *display, "QT_QPA_PLATFORM=xcb", "HOME=" + home.path().toStdString()});
     ExecArgs env(envItems);
     ExecArgs exec({QFile::encodeName(program).toStdString()});
 

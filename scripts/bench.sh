@@ -81,6 +81,9 @@ for name in "${benches[@]}"; do
             # The program without a display, as a child on 32 virtual ports of the bench's own.
             run headless "$exe" build/varnaline
             ;;
+        bench_program)
+            run program "$exe" trickle flood rtt busy list
+            ;;
         bench_startup)
             # The eight port entries name ports that exist: /dev/ttyV0 .. /dev/ttyV7.
             run startup tests/vserial/run_on_vports.sh 8 -- "$exe" build/varnaline
@@ -159,12 +162,17 @@ table=$out/table.md
     echo "| Reconnect after a replug (same and new name) | median $(v lines.reconnect.median) ms, p90 $(v lines.reconnect.p90) ms, max $(v lines.reconnect.max) ms ($(v lines.reconnect.failed) failed) |"
     echo "| Plain rules (20) per received frame | median $(v rule.plain.median) µs, p99 $(v rule.plain.p99) µs |"
     echo "| Script rule (CRC protocol with state) per received frame | median $(v rule.script.median) µs, p99 $(v rule.script.p99) µs ($(v rule.script.unanswered) unanswered) |"
-    echo "| Port list refresh, 8 cards | in place $(v list.refresh) µs CPU, rebuilt $(v list.rebuild) µs CPU; $(v list.stream.refreshes_per_s) refreshes/s under $(v list.stream.events) events |"
+    echo "| Port list refresh, 8 cards | in place $(v list.refresh) µs CPU, reordered $(v list.reorder) µs CPU; $(v list.stream.refreshes_per_s) refreshes/s under $(v list.stream.events) events |"
     echo "| Start-up to a painted window (build/varnaline, Xvfb), empty data folder | median $(v startup.idle.shown) ms (min $(v startup.idle.shown_min), max $(v startup.idle.shown_max); mapped $(v startup.idle.mapped) ms; $(v startup.idle.runs) runs) |"
     echo "| Start-up to a painted window, 8 port entries | median $(v startup.idle8.shown) ms (min $(v startup.idle8.shown_min), max $(v startup.idle8.shown_max); mapped $(v startup.idle8.mapped) ms) |"
     echo "| Idle program: CPU (empty data folder / 8 port entries) | $(v startup.idle.idle_cpu) % / $(v startup.idle8.idle_cpu) % of a core |"
     echo "| Resident memory: idle program after start | $(v rss.idle 1024) MB |"
     echo "| Resident memory: idle program with 8 port entries | $(v rss.idle8 1024) MB |"
+    echo "| The program under Xvfb: trickle at 92160 B/s (921600 baud), tab shown, recording on | $(v program.trickle.cpu) % of a core, $(v program.trickle.wakeups) wake-ups/s, $(v program.trickle.lost) bytes lost; window answers worst $(v program.trickle.answer_max) ms |"
+    echo "| The program under Xvfb: flood of $(v program.flood.mb) MB, text display, tab shown, recording on | $(v program.flood.throughput) MB/s, $(v program.flood.cpu_per_mb) CPU s per MB, peak resident $(v program.flood.peak_rss 1024) MB, $(v program.flood.lost) bytes lost; window answers worst $(v program.flood.answer_max) ms |"
+    echo "| The program under Xvfb: auto-reply round trip, gap 10 ms, timed at the device end | median $(v program.rtt.median) ms, p99 $(v program.rtt.p99) ms; minimal responder $(v program.rtt.minimal_median) / $(v program.rtt.minimal_p99) ms; ratio $(v program.rtt.ratio_median) x / $(v program.rtt.ratio_p99) x |"
+    echo "| The program under Xvfb: 16 ports at 92160 B/s each, tabs shown, recording on | window answers median $(v program.busy.answer_median) ms, p99 $(v program.busy.answer_p99) ms, worst $(v program.busy.answer_max) ms; $(v program.busy.cpu) % of a core; $(v program.busy.lost) bytes lost |"
+    echo "| The program under Xvfb: port list of 2,000 / 20,000 entries | painted after $(v program.list2000.shown) / $(v program.list20000.shown) ms, resident $(v program.list2000.rss 1024) / $(v program.list20000.rss 1024) MB; window answers while scrolling worst $(v program.list2000.scroll_answer_max) / $(v program.list20000.scroll_answer_max) ms |"
     echo "| Resident memory: after a $(v rss.flood_mb) MB flood (core, no view) | $(v rss.flood 1024) MB |"
     echo "| Resident memory: 8 open ports with full receive texts (core, no view) | $(v rss.eight 1024) MB |"
 } >"$table"

@@ -4,6 +4,7 @@
 
 #include "support/bus_recorder.h"
 #include "support/log_capture.h"
+#include "support/reader_hand_over.h"
 #include "virtual_ports.h"
 #include "vl_lib/com/auto_reply.h"
 #include "vl_lib/com/auto_reply_list.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+// Frames never end by time.
 constexpr int manualGap = 10000000;
 
 QByteArray readFile(const QString &path)
@@ -177,11 +179,12 @@ private slots:
             std::make_shared<Com>(VirtualPorts::portName(0), ComOptions{.gapTime = manualGap});
         manager.addCom(com);
         QVERIFY(com->doConnect());
+        ReaderHandOver::atOnce(com->driver());
         BusRecorder bus;
         QVERIFY(m_ports.writePeer(0, "ping"));
+        // The whole frame has arrived: handed on at once, as a lost port does.
         QTRY_COMPARE(com->driver().framer().buffer().size(), 4);
-        com->driver().framer().tick();
-        com->driver().framer().tick();
+        com->driver().framer().flush();
         QCOMPARE(com->recvActive, 6);
         QCOMPARE(com->comState.recvCount, 4);
         QTRY_COMPARE(bus.count(MEventType::update_list), 1);

@@ -1,8 +1,10 @@
 // The port driver on virtual serial ports: open and close, line settings reaching the port,
-// framing by gap time, the frame-size bound, writes, and a device removed while open.
+// framing by the arrival times of the bytes, the frame-size bound, writes, and a device removed
+// while open.
 
 #include "support/bus_recorder.h"
 #include "support/log_capture.h"
+#include "support/reader_hand_over.h"
 #include "virtual_ports.h"
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_process.h"
@@ -11,12 +13,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
+#include <cerrno>
 #include <termios.h>
 
 namespace {
 
-// Frames can never come from the timer: tests call tick() themselves.
+// Frames can never end by time.
 constexpr int manualGap = 10000000;
 
 QByteArray pattern(qsizetype n, int seed = 0)
@@ -219,76 +223,99 @@ private slots:
         QVERIFY(frameIs(B9600, CS8, false, 0));
         // Bytes still pass after the changes.
         QVERIFY(m_ports.writePeer(4, "after"));
-        QTRY_COMPARE(process->framer().buffer(), QByteArray("after"));
+        QTRY_COMPARE(m_frames.join(), QByteArray("after"));
         process->doDisconnect();
         // Without a port nothing happens and nothing throws.
         process->doConfig(LineSettings{.baudrate = 1200});
     }
 
+    // Real timing with wide margins: a pause well below the gap keeps one frame, a pause well
+    // above it (even one below two gaps, which a timer ticking with the gap as its period
+    // could miss) gives two, however long after the connect the bytes come.
     void framingByTime_data()
     {
-        // The second chunk comes while the first still waits in the buffer (well within
-        // the 50 ms gap), or only after the gap has passed and the first became a frame.
-        QTest::addColumn<bool>("afterFrame");
+        QTest::addColumn<int>("afterConnect");
+        QTest::addColumn<int>("pause");
         QTest::addColumn<int>("frames");
-        QTest::newRow("second chunk within the gap: one frame") << false << 1;
-        QTest::newRow("second burst after the gap: two frames") << true << 2;
+        for (const int after : {0, 37, 71}) {
+            QTest::addRow("%d ms after connect, pause 15 of 100", after) << after << 15 << 1;
+            QTest::addRow("%d ms after connect, pause 185 of 100", after) << after << 185 << 2;
+        }
     }
     void framingByTime()
     {
-        QFETCH(bool, afterFrame);
+        QFETCH(int, afterConnect);
+        QFETCH(int, pause);
         QFETCH(int, frames);
         auto process = driver(0);
-        QVERIFY(process->doConnect(LineSettings{}, 50));
-        QVERIFY(m_ports.writePeer(0, "abc"));
-        // Watched closely: the first chunk stays in the buffer only for about one gap.
-        if (afterFrame)
-            QVERIFY(QTest::qWaitFor([&] { return m_frames.size() == 1; }));
-        else
-            QVERIFY(QTest::qWaitFor([&] { return process->framer().buffer() == "abc"; }));
-        QVERIFY(m_ports.writePeer(0, "defg"));
-        QTRY_COMPARE(m_frames.size(), frames);
-        // Every byte is in a frame and none waits in the buffer: no further frame can come.
-        QCOMPARE(m_frames.join(), QByteArray("abcdefg"));
-        QVERIFY(process->framer().buffer().isEmpty());
+        QVERIFY(process->doConnect(LineSettings{}, 100));
+        bool written = false;
+        QTimer::singleShot(afterConnect, this, [&] {
+            QVERIFY(m_ports.writePeer(0, "abc"));
+            QTimer::singleShot(pause, this, [&] { written = m_ports.writePeer(0, "defg"); });
+        });
+        QTRY_VERIFY(written);
+        QTRY_COMPARE(m_frames.join(), QByteArray("abcdefg"));
+        QTRY_VERIFY(!process->framer().isWaiting());
+        QCOMPARE(m_frames.size(), frames);
         if (frames == 2)
             QCOMPARE(m_frames.first(), QByteArray("abc"));
     }
 
-    void burstAcrossTickStaysWhole()
+    // A stream of small chunks (as a USB adapter hands them on) then a pause: the reader
+    // reads a stream less often, but a pause well above the gap still ends the frame and one
+    // well below it does not.
+    void streamThenPause_data()
     {
+        QTest::addColumn<int>("pause");
+        QTest::addColumn<int>("frames");
+        QTest::addRow("pause 40 of 100") << 40 << 1;
+        QTest::addRow("pause 160 of 100") << 160 << 2;
+    }
+    void streamThenPause()
+    {
+        QFETCH(int, pause);
+        QFETCH(int, frames);
         auto process = driver(0);
-        QVERIFY(process->doConnect(LineSettings{}, manualGap));
-        process->framer().tick();
-        QVERIFY(m_ports.writePeer(0, "12345"));
-        QTRY_COMPARE(process->framer().buffer().size(), 5);
-        process->framer().tick(); // records 5
-        QVERIFY(m_ports.writePeer(0, "678"));
-        QTRY_COMPARE(process->framer().buffer().size(), 8);
-        process->framer().tick(); // grew: records 8, no frame
-        QVERIFY(m_frames.isEmpty());
-        process->framer().tick(); // unchanged for a full period: one frame
-        QCOMPARE(m_frames, QList<QByteArray>{QByteArray("12345678")});
-        QVERIFY(process->framer().buffer().isEmpty());
-        process->framer().tick();
-        process->framer().tick();
-        QCOMPARE(m_frames.size(), 1);
+        QVERIFY(process->doConnect(LineSettings{}, 100));
+        const QByteArray stream = pattern(60);
+        QTimer every;
+        every.setTimerType(Qt::PreciseTimer);
+        qsizetype sent = 0;
+        bool written = false;
+        connect(&every, &QTimer::timeout, this, [&] {
+            QVERIFY(m_ports.writePeer(0, stream.mid(sent, 1)));
+            if (++sent < stream.size())
+                return;
+            every.stop();
+            QTimer::singleShot(pause, this, [&] { written = m_ports.writePeer(0, "defg"); });
+        });
+        every.start(1);
+        QTRY_VERIFY(written);
+        QTRY_COMPARE(m_frames.join(), stream + "defg");
+        QCOMPARE(m_frames.size(), frames);
+        if (frames == 2)
+            QCOMPARE(m_frames.first(), stream);
     }
 
     void continuousStreamIsBounded()
     {
         auto process = driver(0);
-        QVERIFY(process->doConnect(LineSettings{}, manualGap));
-        // Without any pause the timer never sees a stable length; the bound still delivers.
+        QVERIFY(process->doConnect(LineSettings{}, 300));
+        // Without any pause no frame ends by time; the bound still delivers at once, and the
+        // rest one gap later.
         const QByteArray data = pattern(3 * GapFramer::kMaxFrame + 100);
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(m_ports.writePeer(0, data));
         QTRY_COMPARE_WITH_TIMEOUT(m_frames.size(), 3, 2000);
+        const qint64 boundFrames = clock.elapsed();
         for (const QByteArray &frame : m_frames)
             QCOMPARE(frame.size(), GapFramer::kMaxFrame);
-        QTRY_COMPARE(process->framer().buffer().size(), 100);
-        process->framer().tick();
-        process->framer().tick();
-        QCOMPARE(m_frames.size(), 4);
+        QTRY_COMPARE(m_frames.size(), 4);
+        QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
+        qInfo("bound frames after %lld ms, the rest after %lld ms",
+              static_cast<long long>(boundFrames), static_cast<long long>(clock.elapsed()));
         QCOMPARE(m_frames.join(), data);
     }
 
@@ -296,25 +323,26 @@ private slots:
     {
         auto process = driver(0);
         QVERIFY(process->doConnect(LineSettings{}, manualGap));
+        ReaderHandOver::atOnce(*process);
         QVERIFY(m_ports.writePeer(0, "stale"));
-        QTRY_COMPARE(process->framer().buffer().size(), 5);
+        QTRY_VERIFY(!process->framer().buffer().isEmpty());
         process->doDisconnect();
         QVERIFY(process->doConnect(LineSettings{}, manualGap));
         QVERIFY(process->framer().buffer().isEmpty());
-        process->framer().tick();
-        process->framer().tick();
+        process->framer().flush();
         QVERIFY(m_frames.isEmpty());
+        process->doDisconnect();
     }
 
     void everyByteValuePassesBothWays()
     {
         auto process = driver(0);
-        QVERIFY(process->doConnect(LineSettings{}, manualGap));
+        QVERIFY(process->doConnect(LineSettings{}, 20));
         QByteArray all(256, Qt::Uninitialized);
         for (int i = 0; i < 256; ++i)
             all[i] = static_cast<char>(i);
         QVERIFY(m_ports.writePeer(0, all));
-        QTRY_COMPARE(process->framer().buffer(), all);
+        QTRY_COMPARE(m_frames.join(), all);
         process->doSend(all, {});
         QCOMPARE(m_ports.readPeer(0, 256, 2000), all);
     }
@@ -376,6 +404,7 @@ private slots:
         // Without reconnecting: the entry stays closed.
         Com com(VirtualPorts::portName(2), ComOptions{.gapTime = manualGap, .reconnect = false});
         QVERIFY(com.doConnect());
+        ReaderHandOver::atOnce(com.driver());
         QVERIFY(m_ports.writePeer(2, "last words"));
         QTRY_COMPARE(com.driver().framer().buffer().size(), 10);
         m_ports.closePeer(2);
@@ -390,6 +419,9 @@ private slots:
         QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 1);
         QVERIFY(log.withTag(QStringLiteral("MDATA")).first().contains(VirtualPorts::portName(2)));
         QVERIFY(!com.isWaitingForDevice());
+        // The system's reason for the removed device, not a made-up one.
+        QVERIFY2(log.withTag(QStringLiteral("MDATA")).first().contains(qt_error_string(EIO)),
+                 qPrintable(log.withTag(QStringLiteral("MDATA")).first()));
         QString error;
         QVERIFY2(m_ports.replug(2, &error), qPrintable(error));
         QVERIFY(com.doConnect());

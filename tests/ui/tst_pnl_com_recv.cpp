@@ -1,7 +1,8 @@
 // The terminal panel with a closed port, receive side: the receive view mirroring the
 // entry's text (other entries, "窗口显示", "清除", "16进制"), the save toggle and its dialog,
-// the search bar and the jump to a match, "滚动显示" following the scroll position, and
-// selecting and copying.
+// the search bar and the jump to a match, "滚动显示" following the scroll position, new
+// text painted by moving what is on screen and drawing only the new rows, and selecting and
+// copying.
 
 #include "support/bus_recorder.h"
 #include "support/terminal_window.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +59,8 @@ private slots:
     void matchWhenAllTextFits();
     void searchStepsThroughMatches();
     void autoScrollFollowsScrollPosition();
+    void followingPaintsOnlyNewRows_data();
+    void followingPaintsOnlyNewRows();
     void selectAndCopy();
 
 private:
@@ -379,6 +383,70 @@ void TestPnlComRecv::autoScrollFollowsScrollPosition()
     receive("z\nz\n");
     QTRY_VERIFY(shown().endsWith(QStringLiteral("z\nz\n")));
     QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestPnlComRecv::followingPaintsOnlyNewRows_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArrayList>("frames");
+    QTest::addColumn<bool>("fewRows");
+    QByteArray screens;
+    for (int i = 0; i < 80; ++i)
+        screens += "line " + QByteArray::number(i) + "\r\n";
+    QByteArray atCap;
+    while (atCap.size() < Com::kMaxRecvText - 100)
+        atCap += "capped line " + QByteArray::number(atCap.size()) + "\r\n";
+    QTest::newRow("a line a frame")
+        << screens << QByteArrayList{"new 1\r\n", "new 2\r\n", "new 3\r\n"} << true;
+    QTest::newRow("the last row grows")
+        << screens << QByteArrayList{"abc", "def", "\r\nghi"} << true;
+    QTest::newRow("CR and LF in two frames")
+        << screens << QByteArrayList{"x\r", "\ny\r\n", "z"} << true;
+    QTest::newRow("a line that wraps")
+        << screens << QByteArrayList{QByteArray(300, 'w'), "\r\nafter"} << true;
+    QTest::newRow("the text fits the view")
+        << QByteArray("top\r\n") << QByteArrayList{"a\r\n", "b", "c\r\n"} << true;
+    QTest::newRow("more than a screen at once")
+        << screens << QByteArrayList{screens, "tail"} << false;
+    // The head of the text is dropped with every frame.
+    QTest::newRow("text at its cap")
+        << atCap << QByteArrayList{"over 1\r\n", "over 2\r\n", QByteArray(150, 'o') + "\r\n"}
+        << true;
+}
+
+void TestPnlComRecv::followingPaintsOnlyNewRows()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArrayList, frames);
+    QFETCH(bool, fewRows);
+    ItemRecvView *view = m_term.panel->recvView();
+    // What the window shows (its backing store) against the view and its scroll bar drawn
+    // afresh.
+    auto onScreen = [&] {
+        const QPoint at = view->mapTo(m_term.window.get(), QPoint(0, 0));
+        return m_term.window->screen()
+            ->grabWindow(m_term.window->winId(), at.x(), at.y(), view->width(), view->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto afresh = [&] { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    receive(before);
+    QTRY_VERIFY(!m_term.panel->hasPendingRecv());
+    QVERIFY(QTest::qWaitForWindowExposed(m_term.window.get()));
+    QTRY_COMPARE(onScreen(), afresh());
+    for (const QByteArray &frame : frames) {
+        const qint64 painted = view->paintedRows();
+        receive(frame);
+        QTRY_VERIFY(!m_term.panel->hasPendingRecv());
+        QTRY_VERIFY(view->paintedRows() > painted);
+        QCoreApplication::processEvents();
+        const qint64 rows = view->paintedRows() - painted;
+        QCOMPARE(shown(), m_term.com->recvText());
+        QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+        if (fewRows)
+            QVERIFY2(rows < view->visibleRows() / 2, qPrintable(QString::number(rows)));
+        QCOMPARE(onScreen(), afresh());
+    }
 }
 
 void TestPnlComRecv::selectAndCopy()

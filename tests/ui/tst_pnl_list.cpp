@@ -20,6 +20,8 @@
 #include "vl_lib/ui/m_styles.h"
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +59,7 @@ private slots:
     void cardTapShowsTab();
     void refreshesAreCoalescedAndInPlace();
     void rebuildsWhenEntriesChange();
+    void longListMakesCardsForTheWindowOnly();
     void lightGoesOutWhenCountdownEnds();
     void hiddenPanelCatchesUpWhenShown();
     void connectFailureAlerts();
@@ -242,7 +245,8 @@ void TestPnlList::rebuildsWhenEntriesChange()
     QTRY_VERIFY(card(0)->com() == b);
     QVERIFY(card(1)->com() == a);
     QCOMPARE(card(1)->nameLabel()->text(), QStringLiteral("/dev/a"));
-    QTRY_VERIFY(!first);
+    // A card stays with its entry.
+    QCOMPARE(card(1), first.data());
     // Added and removed.
     auto c = std::make_shared<Com>(QStringLiteral("/dev/c"));
     ComManager::instance().addCom(c);
@@ -255,6 +259,55 @@ void TestPnlList::rebuildsWhenEntriesChange()
     QTRY_COMPARE(m_panel->findChildren<ItemComCard *>().size(), 2);
     // In list order, top to bottom.
     QVERIFY(card(0)->y() < card(1)->y());
+}
+
+// Thousands of entries make only the cards around what is on screen; scrolling hands cards on
+// to the entries coming into view, and a card's buttons act on the entry it shows then.
+void TestPnlList::longListMakesCardsForTheWindowOnly()
+{
+    constexpr int n = 3000;
+    auto &manager = ComManager::instance();
+    for (int i = 0; i < n; ++i)
+        manager.addCom(std::make_shared<Com>(QStringLiteral("/dev/p%1").arg(i), ComOptions{},
+                                             manager.services()));
+    m_panel->refresh();
+    waitForLayout(m_panel);
+    const qsizetype made = m_panel->cards().size();
+    QVERIFY2(made > 0 && made < 100, qPrintable(QString::number(made)));
+    QCOMPARE(m_panel->firstCardRow(), 0);
+    QScrollBar *bar = m_panel->scrollArea()->verticalScrollBar();
+    QVERIFY(bar->maximum() > (n - 20) * card(0)->height());
+
+    const qsizetype window =
+        m_panel->scrollArea()->viewport()->height() / card(0)->height() + 2 * PnlList::kSpareRows + 2;
+    for (const int value : {bar->maximum(), bar->maximum() / 2, 0}) {
+        bar->setValue(value);
+        QVERIFY(m_panel->cards().size() <= window);
+        // Cards that left the window are handed on or deleted.
+        QTRY_COMPARE(m_panel->findChildren<ItemComCard *>().size(), m_panel->cards().size());
+        // Every card in the window shows its own entry, at its row, and cards are shown in
+        // the middle of the viewport (a band taller than the space between two cards).
+        const QWidget *viewport = m_panel->scrollArea()->viewport();
+        const QRect middle(0, viewport->height() / 2 - 10, viewport->width(), 20);
+        bool covered = false;
+        for (qsizetype k = 0; k < m_panel->cards().size(); ++k) {
+            const qsizetype row = m_panel->firstCardRow() + k;
+            ItemComCard *c = card(int(k));
+            QCOMPARE(c->com(), manager.coms.at(row));
+            QCOMPARE(c->nameLabel()->text(), QStringLiteral("/dev/p%1").arg(row));
+            const QRect onViewport(c->mapTo(viewport, QPoint(0, 0)), c->size());
+            covered = covered || (c->isVisible() && onViewport.intersects(middle));
+        }
+        QVERIFY(covered);
+    }
+    // The last card, reached by scrolling, clears the counters of the last entry.
+    bar->setValue(bar->maximum());
+    QTRY_COMPARE(m_panel->cards().last()->com(), manager.coms.last());
+    manager.coms.last()->comState.doAddRecv(5);
+    manager.coms.first()->comState.doAddRecv(7);
+    click(m_panel->cards().last()->cleanButton());
+    QCOMPARE(manager.coms.last()->comState.recvCount, 0);
+    QCOMPARE(manager.coms.first()->comState.recvCount, 7);
 }
 
 void TestPnlList::lightGoesOutWhenCountdownEnds()

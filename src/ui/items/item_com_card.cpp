@@ -97,11 +97,9 @@ QWidget *ItemComCard::counterRow()
     layout->setSpacing(6);
     m_recvLight = new ItemActivityLight(QStringLiteral("R"), QStringLiteral("接收计数"), row);
     m_sendLight = new ItemActivityLight(QStringLiteral("T"), QStringLiteral("发送计数"), row);
-    m_recvCount = textLabel(MStyles::textStylePrimary(), row);
-    m_sendCount = textLabel(MStyles::textStylePrimary(), row);
-    // The two counts share the free width half and half.
-    for (QLabel *count : {m_recvCount, m_sendCount})
-        count->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // On the card's face; the two counts share the free width half and half.
+    m_recvCount = new ItemCounterText(MStyles::textStylePrimary(), MColor::background(), row);
+    m_sendCount = new ItemCounterText(MStyles::textStylePrimary(), MColor::background(), row);
     m_clean = new ItemIconBtn({}, kButtonSize, kButtonSize, QStringLiteral("清零"), row);
     connect(m_clean, &ItemIconBtn::tapped, this, &ItemComCard::cleanRequested);
     layout->addWidget(m_recvLight);
@@ -110,6 +108,14 @@ QWidget *ItemComCard::counterRow()
     layout->addWidget(m_sendCount, 1);
     layout->addWidget(m_clean);
     return row;
+}
+
+void ItemComCard::setCom(std::shared_ptr<Com> com)
+{
+    if (com == m_com)
+        return;
+    m_com = std::move(com);
+    refresh();
 }
 
 void ItemComCard::refresh()
@@ -129,8 +135,8 @@ void ItemComCard::refresh()
     applyWaiting(waiting);
     m_recvLight->setLit(m_com->recvActive > 0);
     m_sendLight->setLit(m_com->sendActive > 0);
-    setTextIfChanged(m_recvCount, QString::number(m_com->comState.recvCount));
-    setTextIfChanged(m_sendCount, QString::number(m_com->comState.sendCount));
+    m_recvCount->setText(QString::number(m_com->comState.recvCount));
+    m_sendCount->setText(QString::number(m_com->comState.sendCount));
 }
 
 ItemComCard::Link ItemComCard::currentLink() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/items/item_counter_text.h"
 #include "ui/items/item_elided_label.h"
 
 #include <QWidget>
@@ -18,9 +19,9 @@ class QLabel;
 // connect buttons (a name too long for the card is cut in the middle, keeping the buttons
 // in reach and the port number in sight), then the receive and send lights and counters with the
 // clear button. refresh() brings texts, icons, tooltips and lights up to date with the entry in
-// place, so a busy port costs no rebuild. What the user asks of the card goes to its panel as
-// signals. While the entry waits for a lost device to come back, the card says so and its
-// connect button ends the wait.
+// place, so a busy port costs no rebuild; a changed count repaints only its own box. What the
+// user asks of the card goes to its panel as signals. While the entry waits for a lost device
+// to come back, the card says so and its connect button ends the wait.
 class ItemComCard : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
     static constexpr int kIconSize = 22;
 
     void refresh();
+    // Shows another entry (a list reuses its cards as it scrolls).
+    void setCom(std::shared_ptr<Com> com);
 
     const std::shared_ptr<Com> &com() const { return m_com; }
     ItemMouseRegion *region() const { return m_region; }
@@ -41,8 +44,8 @@ public:
     ItemIconBtn *cleanButton() const { return m_clean; }
     ItemActivityLight *recvLight() const { return m_recvLight; }
     ItemActivityLight *sendLight() const { return m_sendLight; }
-    QLabel *recvCountLabel() const { return m_recvCount; }
-    QLabel *sendCountLabel() const { return m_sendCount; }
+    ItemCounterText *recvCountLabel() const { return m_recvCount; }
+    ItemCounterText *sendCountLabel() const { return m_sendCount; }
 
 signals:
     void tapped();           // anywhere outside the buttons
@@ -74,6 +77,6 @@ private:
     ItemIconBtn *m_clean = nullptr;
     ItemActivityLight *m_recvLight = nullptr;
     ItemActivityLight *m_sendLight = nullptr;
-    QLabel *m_recvCount = nullptr;
-    QLabel *m_sendCount = nullptr;
+    ItemCounterText *m_recvCount = nullptr;
+    ItemCounterText *m_sendCount = nullptr;
 };

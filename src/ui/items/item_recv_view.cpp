@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QtMath>
 
 #include <algorithm>
@@ -38,6 +39,40 @@ bool isWordChar(QChar c)
     return !c.isSpace() && c.unicode() >= 0x20;
 }
 
+// The view's scroll bar. It repaints only when what it shows changes: while the view follows
+// a long text, a change of the range mostly leaves the handle where it was. It fills its own
+// background, so a repaint does not repaint the panes under it.
+class RecvScrollBar : public QScrollBar {
+public:
+    RecvScrollBar() : QScrollBar(Qt::Vertical) { setAutoFillBackground(true); }
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderRangeChange || change == SliderValueChange) {
+            QStyleOptionSlider option;
+            initStyleOption(&option);
+            const Shown now{style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                    QStyle::SC_ScrollBarSlider, this),
+                            value() <= minimum(), value() >= maximum(), minimum() == maximum()};
+            if (now == m_shown)
+                return;
+            m_shown = now;
+        }
+        QScrollBar::sliderChange(change);
+    }
+
+private:
+    struct Shown {
+        QRect handle;
+        bool atStart = false;
+        bool atEnd = false;
+        bool empty = false;
+        bool operator==(const Shown &) const = default;
+    };
+    Shown m_shown;
+};
+
 } // namespace
 
 ItemRecvView::ItemRecvView(MyTextControll *controller, QWidget *parent)
@@ -47,8 +82,11 @@ ItemRecvView::ItemRecvView(MyTextControll *controller, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::ClickFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new RecvScrollBar());
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setCursor(Qt::IBeamCursor);
+    // Every pixel is painted here, which also lets the view move them when it scrolls.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_font = QFont(QStringLiteral("DejaVu Sans Mono"));
     m_font.setStyleHint(QFont::Monospace);
@@ -92,15 +130,55 @@ void ItemRecvView::relayout()
         scrollToEnd();
     else
         verticalScrollBar()->setValue(int(lines.rowOf(topOffset)));
-    viewport()->update();
+    repaintAll();
 }
 
 void ItemRecvView::textChanged()
 {
+    m_followingText = true;
     updateRange();
     if (m_followEnd)
         scrollToEnd();
+    m_followingText = false;
+    repaintChanged();
+}
+
+qint64 ItemRecvView::topStart() const
+{
+    return m_ctrl->lines().row(verticalScrollBar()->value()).start;
+}
+
+void ItemRecvView::repaintAll()
+{
+    m_shownTop = topStart();
+    m_shownEnd = m_ctrl->lines().end();
     viewport()->update();
+}
+
+void ItemRecvView::repaintChanged()
+{
+    // Text only grew at the end (and maybe lost its head) and the top row moved down, if at
+    // all: what stays on screen moves up, and only the rows from the one that held the old
+    // end are painted.
+    const RecvLines &lines = m_ctrl->lines();
+    const qint64 top = topStart();
+    if (m_shownTop < lines.base() || top < m_shownTop || m_shownEnd < m_shownTop ||
+        m_shownEnd > lines.end())
+        return repaintAll();
+    const qint64 shift = lines.rowOf(top) - lines.rowOf(m_shownTop);
+    const qint64 changed = lines.rowOf(m_shownEnd) - verticalScrollBar()->value();
+    if (shift > visibleRows() || changed < 0)
+        return repaintAll();
+    m_shownTop = top;
+    m_shownEnd = lines.end();
+    // The rows' area only: the padding above them stays.
+    if (shift > 0)
+        viewport()->scroll(
+            0, -int(shift) * m_rowHeight,
+            QRect(0, kPadding, viewport()->width(), viewport()->height() - kPadding));
+    const int y = kPadding + int(std::min<qint64>(changed, visibleRows() + 1)) * m_rowHeight;
+    if (y < viewport()->height())
+        viewport()->update(0, y, viewport()->width(), viewport()->height() - y);
 }
 
 void ItemRecvView::scrollToEnd()
@@ -126,22 +204,34 @@ void ItemRecvView::resizeEvent(QResizeEvent *event)
 
 void ItemRecvView::scrollContentsBy(int, int)
 {
-    viewport()->update();
+    if (!m_followingText)
+        repaintAll();
 }
 
-void ItemRecvView::paintEvent(QPaintEvent *)
+void ItemRecvView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), Qt::white);
     painter.setFont(m_font);
+    const QRect area = event->rect();
+    const int width = viewport()->width();
+    // Background strips of at most a row's height: the raster engine splits taller fills
+    // over helper threads, whose wake-ups cost more than the fill.
+    if (area.top() < kPadding)
+        painter.fillRect(QRect(0, 0, width, kPadding), Qt::white);
     const qint64 top = verticalScrollBar()->value();
     const qint64 rows = m_ctrl->lines().rowCount();
-    const int onScreen = viewport()->height() / m_rowHeight + 1;
+    const int first = std::max(0, (area.top() - kPadding) / m_rowHeight);
+    const int last = std::max(0, (area.bottom() - kPadding) / m_rowHeight);
     m_lastPaintedRows = 0;
-    for (int i = 0; i < onScreen && top + i < rows; ++i) {
-        paintRow(painter, top + i, kPadding + i * m_rowHeight);
-        ++m_lastPaintedRows;
+    for (int i = first; i <= last; ++i) {
+        const int y = kPadding + i * m_rowHeight;
+        painter.fillRect(QRect(0, y, width, m_rowHeight), Qt::white);
+        if (top + i < rows) {
+            paintRow(painter, top + i, y);
+            ++m_lastPaintedRows;
+        }
     }
+    m_paintedRows += m_lastPaintedRows;
 }
 
 void ItemRecvView::paintRow(QPainter &painter, qint64 row, int y)

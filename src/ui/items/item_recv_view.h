@@ -11,6 +11,10 @@ class MyTextControll;
 // screenful. Matches of the controller's search are coloured, the current one in its own
 // colour. The text can be selected with the mouse and copied (Ctrl+C, context menu);
 // Ctrl+A selects everything. The scroll position counts rows.
+//
+// Text that arrives while the view follows its end moves what is on screen up by pixels and
+// paints only the rows that changed; each row is painted with its own background, so that a
+// paint never needs the raster engine's helper threads.
 class ItemRecvView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -41,6 +45,8 @@ public:
 
     // Painting work of the last paint: rows drawn (for tests and the bench).
     int lastPaintedRows() const { return m_lastPaintedRows; }
+    // Rows drawn by all paints so far.
+    qint64 paintedRows() const { return m_paintedRows; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -54,6 +60,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void repaintAll();
+    void repaintChanged();
+    qint64 topStart() const;
     void relayout();
     void updateRange();
     void paintRow(QPainter &painter, qint64 row, int y);
@@ -67,4 +76,11 @@ private:
     bool m_followEnd = true;
     bool m_selecting = false;
     int m_lastPaintedRows = 0;
+    qint64 m_paintedRows = 0;
+    // What the screen shows once the updates asked for are painted: the absolute start of its
+    // top row and the end of the text (-1: nothing known).
+    qint64 m_shownTop = -1;
+    qint64 m_shownEnd = -1;
+    // The view itself moves the scroll position for new text.
+    bool m_followingText = false;
 };

@@ -189,7 +189,8 @@ void PnlCom::showEvent(QShowEvent *event)
 void PnlCom::_setRecvText(const QString &text)
 {
     m_flushTimer.stop();
-    m_pendingChars = 0;
+    m_syncedAppended = m_com->recvAppended();
+    m_syncedClears = m_com->recvClears();
     m_outOfStep = false;
     _ctrlRecv.setText(text);
     m_recvView->setFollowEnd(autoScroll);
@@ -222,9 +223,14 @@ void PnlCom::onShowRecv(const QVariantMap &data)
         m_outOfStep = true;
         return;
     }
-    m_pendingChars += data.value(QStringLiteral("str")).toString().size();
     if (!m_flushTimer.isActive())
         m_flushTimer.start(int(std::max<qint64>(0, kCoalesceMs - m_sinceFlush.elapsed())));
+}
+
+bool PnlCom::hasPendingRecv() const
+{
+    return m_outOfStep || m_com->recvAppended() != m_syncedAppended ||
+           m_com->recvClears() != m_syncedClears;
 }
 
 void PnlCom::flushRecv()
@@ -232,21 +238,18 @@ void PnlCom::flushRecv()
     m_flushTimer.stop();
     m_sinceFlush.restart();
     const QString &recv = m_com->recvText();
-    const QString &shown = _ctrlRecv.text();
-    // The entry's text should be the view's text without its first `drop` characters,
-    // followed by the `added` characters announced since.
-    const qsizetype added = std::min(m_pendingChars, recv.size());
-    const qsizetype keep = recv.size() - added;
-    const qsizetype drop = shown.size() - keep;
-    m_pendingChars = 0;
-    if (!m_outOfStep && drop >= 0 &&
-        QStringView(recv).first(keep) == QStringView(shown).sliced(drop)) {
-        _ctrlRecv.appendText(QStringView(recv).sliced(keep), recv.size());
-        m_recvView->setFollowEnd(autoScroll);
-        m_recvView->textChanged();
-    } else {
+    const qint64 added = m_com->recvAppended() - m_syncedAppended;
+    if (m_outOfStep || m_com->recvClears() != m_syncedClears || added > recv.size()) {
         _setRecvText(recv);
+        return;
     }
+    if (added == 0)
+        return;
+    m_syncedAppended = m_com->recvAppended();
+    // The view held what the entry held before; both keep the same number of characters.
+    _ctrlRecv.appendText(QStringView(recv).last(added), recv.size());
+    m_recvView->setFollowEnd(autoScroll);
+    m_recvView->textChanged();
 }
 
 void PnlCom::onScrolled()
@@ -311,7 +314,6 @@ void PnlCom::toggleWindowShow()
     if (windowShow) {
         // Whatever arrives meanwhile is taken with the whole text at the next frame.
         m_flushTimer.stop();
-        m_pendingChars = 0;
         m_outOfStep = true;
     }
     toggleAndSave(windowShow);

@@ -23,11 +23,12 @@ struct MyBusEvent;
 // The terminal panel of one port entry: the receive view with its search bar, the receive
 // toolbar, the strip of quick buttons, and the send side.
 //
-// The view mirrors the entry's receive text. Each show_recv of the entry only counts the
-// characters announced; at most once per screen refresh (kCoalesceMs) the panel appends
-// what is new to the view and drops what the entry dropped at the head. When the view is
-// found out of step with the entry (after "窗口显示" was off, after "清除" with events still
-// under way) it takes the whole text again.
+// The view mirrors the entry's receive text. A show_recv of the entry only arms an update;
+// at most once per kCoalesceMs the panel appends what the entry appended since the last
+// update (it keeps the entry's count of appended characters and of clears) and drops what
+// the entry dropped at the head. When the view is out of step with the entry (after
+// "窗口显示" was off, after the entry was cleared elsewhere, after more than the whole text
+// arrived at once) it takes the whole text again.
 class PnlCom : public QWidget {
     Q_OBJECT
 public:
@@ -58,12 +59,13 @@ public:
     // Search bar: 0 hidden, 1 shown.
     double searchOpacity = 0.0;
 
-    // Puts text into the view (the whole of it) and follows the end when autoScroll is on.
+    // Puts text, the entry's whole receive text, into the view and follows the end when
+    // autoScroll is on.
     void _setRecvText(const QString &text);
     // Applies the text announced since the last update (normally run by the coalescing
     // timer; public for tests and the bench).
     void flushRecv();
-    bool hasPendingRecv() const { return m_pendingChars > 0 || m_outOfStep; }
+    bool hasPendingRecv() const;
     // The coalescing timer (for the bench, which times the updates it runs).
     const QTimer *flushTimer() const { return &m_flushTimer; }
 
@@ -124,9 +126,10 @@ private:
     PnlPlot *m_plot = nullptr;
     ItemLineBar *m_lineBar = nullptr;
 
-    // Characters announced by show_recv since the last update, and whether the view has
-    // to take the whole text again.
-    qsizetype m_pendingChars = 0;
+    // The entry's counts of appended characters and of clears at the last update, and
+    // whether the view has to take the whole text again.
+    qint64 m_syncedAppended = 0;
+    quint64 m_syncedClears = 0;
     bool m_outOfStep = false;
     QTimer m_flushTimer;
     QElapsedTimer m_sinceFlush;

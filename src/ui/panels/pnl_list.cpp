@@ -10,9 +10,14 @@
 #include "vl_lib/ui/show_dialog.h"
 #include "vl_lib/ui/wh_btn.h"
 
+#include <algorithm>
+
+#include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 PnlList::PnlList(QWidget *parent) : QWidget(parent)
@@ -45,6 +50,10 @@ PnlList::PnlList(QWidget *parent) : QWidget(parent)
 
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(kRefreshMs);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            ErrorCapture::guarded([this] { placeCards(); }));
+    m_list->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
     connect(&m_refreshTimer, &QTimer::timeout, this, ErrorCapture::guarded([this] {
         if (isVisible())
             refresh();
@@ -54,7 +63,7 @@ PnlList::PnlList(QWidget *parent) : QWidget(parent)
         if (event.type == MEventType::update_list && isVisible() && !m_refreshTimer.isActive())
             m_refreshTimer.start();
     });
-    rebuild();
+    placeCards();
 }
 
 void PnlList::showEvent(QShowEvent *event)
@@ -67,53 +76,90 @@ void PnlList::showEvent(QShowEvent *event)
 void PnlList::refresh()
 {
     m_refreshTimer.stop();
-    if (sameEntries()) {
-        for (ItemComCard *card : std::as_const(m_cards))
-            card->refresh();
-    } else {
-        rebuild();
-    }
+    placeCards();
+    for (ItemComCard *card : std::as_const(m_cards))
+        card->refresh();
     emit refreshed();
 }
 
-bool PnlList::sameEntries() const
+bool PnlList::eventFilter(QObject *watched, QEvent *event)
 {
-    const auto &coms = ComManager::instance().coms;
-    if (coms.size() != m_cards.size())
-        return false;
-    for (qsizetype i = 0; i < coms.size(); ++i) {
-        if (coms.at(i) != m_cards.at(i)->com())
-            return false;
-    }
-    return true;
+    if (event->type() == QEvent::Resize && (watched == m_list || watched == m_scroll->viewport()))
+        ErrorCapture::run([this] { placeCards(); });
+    return QWidget::eventFilter(watched, event);
 }
 
-void PnlList::rebuild()
+// The card's actions name the entry it shows when they happen (a card changes entries as
+// the list scrolls); each gets its own reference, as a refresh may hand the card on.
+ItemComCard *PnlList::makeCard(const std::shared_ptr<Com> &com)
 {
-    // Removed now, deleted later: the rebuild may run from inside a card's own callback.
-    for (ItemComCard *card : std::as_const(m_cards)) {
-        m_column->removeWidget(card);
+    auto *card = new ItemComCard(com, m_list);
+    auto entry = [card] { return std::shared_ptr<Com>(card->com()); };
+    connect(card, &ItemComCard::tapped, this,
+            ErrorCapture::guarded([this, entry] { doTap(entry()); }));
+    connect(card, &ItemComCard::setupRequested, this,
+            ErrorCapture::guarded([this, entry] { doSetup(entry()); }));
+    connect(card, &ItemComCard::connectRequested, this,
+            ErrorCapture::guarded([this, entry] { doConnect(entry()); }));
+    connect(card, &ItemComCard::cleanRequested, this,
+            ErrorCapture::guarded([this, entry] { doClean(entry()); }));
+    return card;
+}
+
+// Makes, hands on and places the cards of the rows in the window (see kSpareRows); the list
+// widget is as tall as all rows together, so the scroll bar covers the whole list.
+void PnlList::placeCards()
+{
+    const QList<std::shared_ptr<Com>> &coms = ComManager::instance().coms;
+    const qsizetype n = coms.size();
+    QList<ItemComCard *> spare;
+    if (n > 0 && m_rowHeight == 0) {
+        spare.append(m_cards.isEmpty() ? makeCard(coms.first()) : m_cards.first());
+        spare.first()->ensurePolished();
+        m_rowHeight = std::max(1, spare.first()->sizeHint().height());
+        if (!m_cards.isEmpty())
+            spare.clear();
+    }
+    const int margin = m_column->contentsMargins().top();
+    const int step = m_rowHeight + m_column->spacing();
+    m_list->setMinimumHeight(n > 0 ? int(2 * margin + n * step - m_column->spacing()) : 0);
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int height = m_scroll->viewport()->height();
+    const qsizetype first = n == 0 ? 0 : std::clamp<qsizetype>((top - margin) / std::max(step, 1) - kSpareRows, 0, n - 1);
+    const qsizetype last = n == 0 ? -1 : std::clamp<qsizetype>((top + height - margin) / std::max(step, 1) + kSpareRows, 0, n - 1);
+
+    // A card whose entry stays in the window keeps it; the others are handed on.
+    QHash<const Com *, ItemComCard *> byEntry;
+    for (ItemComCard *card : std::as_const(m_cards))
+        byEntry.insert(card->com().get(), card);
+    QList<ItemComCard *> cards(last - first + 1, nullptr);
+    for (qsizetype i = first; i <= last; ++i)
+        cards[i - first] = byEntry.take(coms.at(i).get());
+    spare += byEntry.values();
+    for (qsizetype i = first; i <= last; ++i) {
+        ItemComCard *&card = cards[i - first];
+        if (card)
+            continue;
+        card = spare.isEmpty() ? makeCard(coms.at(i)) : spare.takeLast();
+        card->setCom(coms.at(i));
+    }
+    // Removed now, deleted later: this may run from inside a card's own callback.
+    for (ItemComCard *card : std::as_const(spare)) {
         card->hide();
         card->deleteLater();
     }
-    m_cards.clear();
-    const auto coms = ComManager::instance().coms;
-    for (const auto &com : coms) {
-        auto *card = new ItemComCard(com, m_list);
-        connect(card, &ItemComCard::tapped, this,
-                ErrorCapture::guarded([this, com] { doTap(com); }));
-        connect(card, &ItemComCard::setupRequested, this,
-                ErrorCapture::guarded([this, com] { doSetup(com); }));
-        connect(card, &ItemComCard::connectRequested, this,
-                ErrorCapture::guarded([this, com] { doConnect(com); }));
-        connect(card, &ItemComCard::cleanRequested, this,
-                ErrorCapture::guarded([this, com] { doClean(com); }));
-        // After the hint, before the closing stretch.
-        m_column->insertWidget(int(m_cards.size()) + 1, card);
-        card->show();
-        m_cards.append(card);
+    const int width = m_list->width() - m_column->contentsMargins().left() -
+                      m_column->contentsMargins().right();
+    for (qsizetype i = first; i <= last; ++i) {
+        ItemComCard *card = cards[i - first];
+        card->setGeometry(m_column->contentsMargins().left(), int(margin + i * step), width,
+                          m_rowHeight);
+        if (card->isHidden())
+            card->show();
     }
-    m_hint->setVisible(m_cards.isEmpty());
+    m_cards = std::move(cards);
+    m_first = first;
+    m_hint->setVisible(n == 0);
 }
 
 void PnlList::doTap(const std::shared_ptr<Com> &com)

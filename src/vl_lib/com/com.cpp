@@ -359,6 +359,7 @@ QString Com::showRecv(const QByteArray &bytes, const QString &tag) const
 void Com::addRecved(const QString &text)
 {
     m_recvText.append(text);
+    m_recvAppended += text.size();
     // Dropping the head only moves the start of the text; the storage is compacted when an
     // append needs room.
     if (m_recvText.size() > kMaxRecvText)
@@ -373,6 +374,7 @@ const QString &Com::recvText() const
 void Com::cleanRecved()
 {
     m_recvText.clear();
+    ++m_recvClears;
 }
 
 void Com::showNote(const QString &text)

@@ -117,6 +117,10 @@ public:
     // The last kMaxRecvText characters of display text.
     const QString &recvText() const;
     void cleanRecved();
+    // Characters appended to the receive text since the entry was made, and how often it was
+    // cleared: a viewer that remembers both knows what is new without comparing texts.
+    qint64 recvAppended() const { return m_recvAppended; }
+    quint64 recvClears() const { return m_recvClears; }
     // A note for the user in the receive view: the line "*** text ***", on a line of its
     // own, appended to the receive text and announced like received data; it is neither
     // written to the receive file nor counted.
@@ -181,6 +185,8 @@ private:
     std::unique_ptr<ComDriver> m_driver;
     std::optional<QByteArray> m_jsVars;
     QString m_recvText;
+    qint64 m_recvAppended = 0;
+    quint64 m_recvClears = 0;
     RecvFile m_recvFile;
     FileSend m_fileSend;
     QTimer *m_repeatTimer = nullptr;

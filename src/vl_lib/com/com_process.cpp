@@ -32,7 +32,21 @@ QString traceText(const LineSettings &line)
 
 } // namespace
 
-ComProcess::ComProcess(const QString &name, QObject *parent) : QObject(parent), m_comId(name) {}
+ComProcess::ComProcess(const QString &name, QObject *parent) : QObject(parent), m_comId(name)
+{
+    // libserialport's default debug handler looks up an environment variable on every call;
+    // the reader makes several calls per chunk.
+    static const bool quiet = (sp_set_debug_handler(nullptr), true);
+    Q_UNUSED(quiet);
+    // The reader times the frame gaps with its waits and keeps what it reads until a gap
+    // has passed or the frame bound is near; then the framer takes it in and decides.
+    framer().setOwnTimer(false);
+    framer().onPull = [this] { takeRead(); };
+    framer().onHoldLimit = [this](qsizetype bytes) {
+        if (m_reader)
+            m_reader->setHoldLimit(bytes);
+    };
+}
 
 ComProcess::~ComProcess()
 {
@@ -77,6 +91,7 @@ bool ComProcess::doConnect(const LineSettings &line, int gapTime)
         m_writer->start();
         framer().start(gapTime);
         m_device = device;
+        m_reader->setGap(framer().gap());
         return true;
     } catch (...) {
         qCDebug(vlTrace).noquote() << ErrorCapture::describe(std::current_exception());
@@ -330,15 +345,18 @@ void ComProcess::takeRead()
 {
     if (!m_reader)
         return;
-    PortReader::Taken taken = m_reader->take();
-    if (!taken.bytes.isEmpty()) {
+    const PortReader::Taken taken = m_reader->take();
+    qsizetype from = 0;
+    for (const PortReader::Piece &piece : taken.pieces) {
+        const QByteArrayView chunk = QByteArrayView(taken.bytes).sliced(from, piece.end - from);
+        from = piece.end;
         if (vlTraceData().isDebugEnabled()) {
             QStringList values;
-            for (const char c : std::as_const(taken.bytes))
+            for (const char c : chunk)
                 values.append(QString::number(static_cast<quint8>(c)));
             qCDebug(vlTraceData).noquote() << QStringLiteral("RECV:[%1]").arg(values.join(u", "));
         }
-        framer().append(taken.bytes);
+        framer().append(chunk, piece.arrivedAt);
     }
     if (taken.error && m_port)
         portLost(*taken.error);
@@ -357,7 +375,10 @@ void ComProcess::portLost(const VlError &error)
 
 void ComProcess::notifyRead()
 {
-    QMetaObject::invokeMethod(this, ErrorCapture::guarded([this] { takeRead(); }),
+    QMetaObject::invokeMethod(this, ErrorCapture::guarded([this] {
+                                  takeRead();
+                                  framer().check();
+                              }),
                               Qt::QueuedConnection);
 }
 

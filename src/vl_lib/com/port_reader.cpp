@@ -5,8 +5,10 @@
 #include <libserialport.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <pthread.h>
 #include <vector>
 
 PortReader::PortReader(sp_port *port, std::function<void()> notify)
@@ -21,16 +23,12 @@ PortReader::~PortReader()
 
 void PortReader::start()
 {
-    sp_event_set *events = nullptr;
-    SpCheck::check(sp_new_event_set(&events), "sp_new_event_set");
-    const int added = sp_add_port_events(events, m_port,
-                                         static_cast<sp_event>(SP_EVENT_RX_READY | SP_EVENT_ERROR));
-    if (added < 0) {
-        sp_free_event_set(events);
-        SpCheck::check(added, "sp_add_port_events");
-    }
+    int fd = -1;
+    SpCheck::check(sp_get_port_handle(m_port, &fd), "sp_get_port_handle");
     m_stop = false;
-    m_thread = std::thread([this, events] { run(events); });
+    m_thread = std::thread([this, fd] { run(fd); });
+    // Named for profilers and /proc.
+    pthread_setname_np(m_thread.native_handle(), "vl-port-reader");
 }
 
 void PortReader::stop()
@@ -47,36 +45,82 @@ void PortReader::stop()
 PortReader::Taken PortReader::take()
 {
     std::lock_guard lock(m_mutex);
-    Taken taken{std::exchange(m_pending, {}), m_error};
+    Taken taken{std::exchange(m_pending, {}), std::exchange(m_pieces, {}), m_error};
     m_error.reset();
     m_notified = false;
     m_room.notify_all();
     return taken;
 }
 
-void PortReader::run(void *eventSet)
+void PortReader::setHoldLimit(qsizetype bytes)
 {
-    auto *events = static_cast<sp_event_set *>(eventSet);
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_holdLimit = std::max<qsizetype>(bytes, 1);
+        wake = !m_notified && !m_pending.isEmpty() && m_pending.size() >= m_holdLimit;
+        m_notified = m_notified || wake;
+    }
+    if (wake)
+        m_notify();
+}
+
+void PortReader::setGap(std::chrono::milliseconds gap)
+{
+    std::lock_guard lock(m_mutex);
+    m_gap = gap;
+}
+
+// How long to wait for bytes: until the gap after the last read ends, at most kWaitMs.
+int PortReader::waitMs(Clock::time_point now)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_gapOpen || m_gap.count() <= 0)
+        return kWaitMs;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_lastRead + m_gap - now);
+    return int(std::clamp<qint64>(left.count(), 0, kWaitMs));
+}
+
+void PortReader::reportGap(Clock::time_point now)
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_gapOpen || m_gap.count() <= 0 || now - m_lastRead < m_gap)
+            return;
+        m_gapOpen = false;
+        wake = !std::exchange(m_notified, true);
+    }
+    if (wake)
+        m_notify();
+}
+
+// The port's own descriptor is polled directly: libserialport's wait allocates and reads the
+// clock on every call, and this loop runs once per chunk of a steady trickle.
+void PortReader::run(int fd)
+{
     std::vector<char> chunk(64 * 1024);
     while (!m_stop) {
         waitForRoom();
         if (m_stop)
             break;
-        const auto before = std::chrono::steady_clock::now();
-        const int waited = sp_wait(events, kWaitMs);
-        if (waited < 0) {
-            fail(SpCheck::error(waited, "sp_wait"));
+        const int timeout = waitMs(Clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = timeout > 0 ? poll(&ready, 1, timeout) : 0;
+        if (polled < 0 && errno != EINTR) {
+            fail(VlError(QStringLiteral("poll: ") + qt_error_string(errno)));
             break;
         }
-        const bool early =
-            std::chrono::steady_clock::now() - before < std::chrono::milliseconds(kWaitMs / 2);
-        if (!readWaiting(chunk.data(), static_cast<qsizetype>(chunk.size()), early))
+        // Before reading: bytes read now are stamped after this look.
+        reportGap(Clock::now());
+        if (!readWaiting(chunk.data(), static_cast<qsizetype>(chunk.size()),
+                         polled > 0 ? ready.revents : 0))
             break;
     }
-    sp_free_event_set(events);
 }
 
-// Waits while the user-interface thread has not taken enough of what was read.
+// Waits while the user-interface thread has not taken enough of what was read; while bytes
+// stream in, reads are also spaced out (see kMaxSpacing).
 void PortReader::waitForRoom()
 {
     bool full = false;
@@ -90,63 +134,57 @@ void PortReader::waitForRoom()
     {
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [this] { return m_stop || m_pending.size() < kMaxPending; });
+        const auto spacing = std::min(m_gap / 16, kMaxSpacing);
+        if (!m_stop && m_streaming && spacing.count() > 0)
+            m_room.wait_for(lock, spacing, [this] { return m_stop.load(); });
     }
     if (holdDevice && !m_stop)
         sp_set_dtr(m_port, SP_DTR_ON);
 }
 
-// Reads what the port holds; false when the port failed and the reader must end.
-bool PortReader::readWaiting(char *chunk, qsizetype chunkSize, bool wokeEarly)
+// Reads what the port holds; false when the port failed and the reader must end. A hung-up or
+// removed device reports a hang-up or an error on every wait and has nothing to read.
+bool PortReader::readWaiting(char *chunk, qsizetype chunkSize, short revents)
 {
-    const int waiting = sp_input_waiting(m_port);
-    if (waiting < 0) {
-        fail(SpCheck::error(waiting, "sp_input_waiting"));
-        return false;
-    }
-    if (waiting == 0) {
-        if (!wokeEarly)
-            return true;
-        // Woken without data: a hung-up or removed device wakes every wait at once. A read
-        // tells such a port apart from a spurious wake-up.
-        const int got = sp_nonblocking_read(m_port, chunk, 1);
-        if (got < 0) {
-            fail(SpCheck::error(got, "sp_nonblocking_read"));
-            return false;
-        }
-        if (got > 0) {
-            publish(chunk, got);
-            return true;
-        }
-        int fd = -1;
-        sp_get_port_handle(m_port, &fd);
-        pollfd probe{fd, POLLIN, 0};
-        if (fd < 0 ||
-            (poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR | POLLNVAL)))) {
-            fail(VlError(QStringLiteral("sp_wait: the port hung up")));
-            return false;
-        }
+    if (revents == 0)
         return true;
-    }
-    const int got = sp_nonblocking_read(
-        m_port, chunk, static_cast<size_t>(std::min<qsizetype>(waiting, chunkSize)));
+    const int got = sp_nonblocking_read(m_port, chunk, static_cast<size_t>(chunkSize));
     if (got < 0) {
         fail(SpCheck::error(got, "sp_nonblocking_read"));
         return false;
     }
-    if (got > 0)
+    if (got > 0) {
         publish(chunk, got);
+        return true;
+    }
+    if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        // Nothing to read from a port that reports a hang-up: the port's own error (EIO from
+        // a removed device) names the reason best.
+        const int waiting = sp_input_waiting(m_port);
+        fail(waiting < 0 ? SpCheck::error(waiting, "sp_input_waiting")
+                         : VlError(QStringLiteral("poll: the port hung up")));
+        return false;
+    }
     return true;
 }
 
 void PortReader::publish(const char *data, qsizetype size)
 {
-    bool first = false;
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
+        // Stamped under the lock: bytes the other thread did not see when it took what
+        // waited are stamped later than that take.
         m_pending.append(data, size);
-        first = !std::exchange(m_notified, true);
+        const Clock::time_point now = Clock::now();
+        m_streaming = size < kSmallRead && now - m_lastRead <= kMaxSpacing + kStreamingPause;
+        m_lastRead = now;
+        m_pieces.push_back({m_pending.size(), m_lastRead});
+        m_gapOpen = true;
+        wake = !m_notified && (m_pending.size() >= m_holdLimit || m_pieces.size() >= kMaxPieces);
+        m_notified = m_notified || wake;
     }
-    if (first)
+    if (wake)
         m_notify();
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <pthread.h>
 
 PortWriter::PortWriter(sp_port *port, std::function<void()> notify)
     : m_port(port), m_notify(std::move(notify))
@@ -22,6 +23,7 @@ void PortWriter::start()
 {
     m_stop = false;
     m_thread = std::thread([this] { run(); });
+    pthread_setname_np(m_thread.native_handle(), "vl-port-writer");
 }
 
 bool PortWriter::enqueue(QByteArray bytes, Done done)
