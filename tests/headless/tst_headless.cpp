@@ -583,7 +583,7 @@ void TestHeadless::listPorts()
     QVERIFY(folder.isValid());
     Program program(folder.path(), folder.home());
     QVERIFY(program.start({"--list-ports"}));
-    QCOMPARE(program.finish(), 0);
+    QVERIFY2(program.finish() == 0, program.both());
     const QStringList lines = program.out().split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     for (int i = 0; i < 2; ++i) {

@@ -5,6 +5,7 @@
 
 #include "support/bus_recorder.h"
 #include "support/log_capture.h"
+#include "support/reader_hand_over.h"
 #include "virtual_ports.h"
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_lines.h"
@@ -97,6 +98,7 @@ private slots:
         QFETCH(bool, rts);
         ComProcess process(VirtualPorts::portName(0));
         QVERIFY(process.doConnect(withFlow(FlowControl(flow), dtr, rts), manualGap));
+        ReaderHandOver::atOnce(process);
         termios t{};
         QVERIFY(m_ports.portTermios(0, &t));
         QTEST(bool(t.c_cflag & CRTSCTS), "crtscts");
@@ -332,6 +334,7 @@ private slots:
         BusRecorder bus;
         Com com(VirtualPorts::portName(6), ComOptions{.gapTime = manualGap, .reconnect = false});
         QVERIFY(com.doConnect());
+        ReaderHandOver::atOnce(com.driver());
         QVERIFY(m_ports.writePeer(6, "before"));
         QTRY_COMPARE(com.driver().framer().buffer(), QByteArray("before"));
         m_ports.setModemReadsFail(6, true);

@@ -319,7 +319,7 @@ static void vl_record_break(int fd, unsigned long request)
     dev_t dev;
     struct vl_device_state *st;
     if (vl_pty_slave_device(fd, &dev)) {
-        pthread_mutex_lock(&s_lock);
+        vl_lock();
         st = vl_state(dev);
         if (request == TIOCSBRK && !st->breakOn) {
             st->breakOn = 1;
@@ -329,7 +329,7 @@ static void vl_record_break(int fd, unsigned long request)
             st->breakOn = 0;
             st->lastBreakMs = vl_now_ms() - st->breakSince;
         }
-        pthread_mutex_unlock(&s_lock);
+        vl_unlock();
     }
     errno = err;
 }
@@ -342,10 +342,10 @@ static int vl_reads_fail(int fd)
     struct vl_device_state *st;
     int fail = 0;
     if (vl_pty_slave_device(fd, &dev)) {
-        pthread_mutex_lock(&s_lock);
+        vl_lock();
         st = vl_find(dev);
         fail = st != NULL && st->failReads;
-        pthread_mutex_unlock(&s_lock);
+        vl_unlock();
     }
     errno = err;
     return fail;
@@ -390,13 +390,13 @@ static int vl_answer_icount(int fd, void *arg)
     int answered = 0;
     if (arg == NULL || !vl_pty_slave_device(fd, &dev))
         return -1;
-    pthread_mutex_lock(&s_lock);
+    vl_lock();
     st = vl_find(dev);
     if (st != NULL && st->icountSet) {
         memcpy(arg, &st->icount, sizeof st->icount);
         answered = 1;
     }
-    pthread_mutex_unlock(&s_lock);
+    vl_unlock();
     if (!answered && vl_icount_from_file(&counts)) {
         memcpy(arg, &counts, sizeof counts);
         answered = 1;
@@ -639,7 +639,7 @@ void vl_tiocm_set_inputs(dev_t dev, int bits)
 void vl_tiocm_set_icount(dev_t dev, int frame, int parity, int overrun, int bufOverrun, int brk)
 {
     struct vl_device_state *st;
-    pthread_mutex_lock(&s_lock);
+    vl_lock();
     st = vl_state(dev);
     memset(&st->icount, 0, sizeof st->icount);
     st->icount.frame = frame;
@@ -648,13 +648,13 @@ void vl_tiocm_set_icount(dev_t dev, int frame, int parity, int overrun, int bufO
     st->icount.buf_overrun = bufOverrun;
     st->icount.brk = brk;
     st->icountSet = 1;
-    pthread_mutex_unlock(&s_lock);
+    vl_unlock();
 }
 
 void vl_tiocm_break_state(dev_t dev, int *on, int *count, long long *lastHeldMs)
 {
     struct vl_device_state *st;
-    pthread_mutex_lock(&s_lock);
+    vl_lock();
     st = vl_state(dev);
     if (on)
         *on = st->breakOn;
@@ -662,14 +662,14 @@ void vl_tiocm_break_state(dev_t dev, int *on, int *count, long long *lastHeldMs)
         *count = st->breakCount;
     if (lastHeldMs)
         *lastHeldMs = st->lastBreakMs;
-    pthread_mutex_unlock(&s_lock);
+    vl_unlock();
 }
 
 void vl_tiocm_fail_reads(dev_t dev, int fail)
 {
-    pthread_mutex_lock(&s_lock);
+    vl_lock();
     vl_state(dev)->failReads = fail;
-    pthread_mutex_unlock(&s_lock);
+    vl_unlock();
 }
 
 void vl_tiocm_forget(dev_t dev)

@@ -75,7 +75,7 @@ bool ComProcess::doConnect(const LineSettings &line, int gapTime)
     try {
         SpCheck::check(sp_get_port_by_name(m_comId.toLocal8Bit().constData(), &m_port),
                        "sp_get_port_by_name");
-        const DeviceIdentity device = SerialDevices::describe(m_port).identity();
+        const DeviceIdentity device = SerialPortInfo::of(m_port).identity();
         SpCheck::check(sp_open(m_port, SP_MODE_READ_WRITE), "sp_open");
         claimExclusive();
         m_dtr = line.dtr;

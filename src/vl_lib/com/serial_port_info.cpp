@@ -3,18 +3,42 @@
 #include "vl_lib/com/sp_check.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <libserialport.h>
 
 namespace {
 
+const char kSysClassTty[] = "/sys/class/tty";
+
 QString text(const char *value)
 {
-    return value ? QString::fromLocal8Bit(value) : QString();
+    return value ? QString::fromLocal8Bit(value).trimmed() : QString();
 }
 
-SerialPortInfo infoOf(sp_port *port)
+// The USB device's directory name (its place on the bus, "1-3") above a tty in sysfs: the
+// first directory up from the tty's device that has a bus number.
+QString usbLocationOf(const QString &portName)
+{
+    const QString device = QFileInfo(QStringLiteral("%1/%2/device")
+                                         .arg(QLatin1String(kSysClassTty),
+                                              SerialPortInfo::shortName(portName)))
+                               .canonicalFilePath();
+    if (device.isEmpty())
+        return {};
+    QDir dir(device);
+    for (int up = 0; up < 5 && dir.cdUp(); ++up) {
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("busnum"))))
+            return dir.dirName();
+    }
+    return {};
+}
+
+} // namespace
+
+SerialPortInfo SerialPortInfo::of(sp_port *port)
 {
     SerialPortInfo info;
     info.name = text(sp_get_port_name(port));
@@ -37,6 +61,7 @@ SerialPortInfo infoOf(sp_port *port)
         info.manufacturer = text(sp_get_port_usb_manufacturer(port));
         info.product = text(sp_get_port_usb_product(port));
         info.serial = text(sp_get_port_usb_serial(port));
+        info.usbLocation = usbLocationOf(info.name);
         break;
     }
     case SP_TRANSPORT_BLUETOOTH:
@@ -49,15 +74,13 @@ SerialPortInfo infoOf(sp_port *port)
     return info;
 }
 
-} // namespace
-
 QList<SerialPortInfo> SerialPortInfo::list()
 {
     sp_port **ports = nullptr;
     SpCheck::check(sp_list_ports(&ports), "sp_list_ports");
     QList<SerialPortInfo> infos;
     for (sp_port **p = ports; *p; ++p)
-        infos.append(infoOf(*p));
+        infos.append(of(*p));
     sp_free_port_list(ports);
     return infos;
 }
@@ -97,4 +120,43 @@ QString SerialPortInfo::line() const
                           .arg(usbAddress));
     add(QT_TRANSLATE_NOOP("SerialPortInfo", "蓝牙地址"), bluetoothAddress);
     return fields.join(u'\t');
+}
+
+DeviceIdentity SerialPortInfo::identity() const
+{
+    DeviceIdentity identity;
+    identity.name = name;
+    if (isUsb() && vid && pid) {
+        identity.vid = *vid;
+        identity.pid = *pid;
+        identity.serial = serial;
+        identity.usbLocation = usbLocation;
+    }
+    return identity;
+}
+
+QString SerialPortInfo::shortName(const QString &name)
+{
+    return name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : name;
+}
+
+QString SerialPortInfo::displayText() const
+{
+    const QString base = shortName(name);
+    QStringList parts{base};
+    if (isUsb()) {
+        if (!product.isEmpty())
+            parts.append(product);
+        if (!manufacturer.isEmpty() && !product.contains(manufacturer, Qt::CaseInsensitive))
+            parts.append(manufacturer);
+        if (vid && pid)
+            parts.append(QStringLiteral("%1:%2")
+                             .arg(*vid, 4, 16, QLatin1Char('0'))
+                             .arg(*pid, 4, 16, QLatin1Char('0')));
+        if (!serial.isEmpty())
+            parts.append(serial);
+    } else if (!description.isEmpty() && description != base) {
+        parts.append(description);
+    }
+    return parts.join(QStringLiteral("  "));
 }
