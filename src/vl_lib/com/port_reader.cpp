@@ -162,7 +162,7 @@ void PortReader::publish(const char *data, qsizetype size)
         // waited are stamped later than that take.
         m_pending.append(data, size);
         const Clock::time_point now = Clock::now();
-        m_streaming = now - m_lastRead <= kMaxSpacing + kStreamingPause;
+        m_streaming = size < kSmallRead && now - m_lastRead <= kMaxSpacing + kStreamingPause;
         m_lastRead = now;
         m_pieces.push_back({m_pending.size(), m_lastRead});
         m_gapOpen = true;

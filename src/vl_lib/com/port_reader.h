@@ -26,8 +26,9 @@ struct sp_port;
 // per frame, not once per chunk.
 //
 // A steady trickle of small chunks (a USB adapter hands bytes on every millisecond) would
-// wake the reader per chunk. While bytes stream in (the last read came within
-// kMaxSpacing + kStreamingPause of the one before), the reader lets a sixteenth of the gap
+// wake the reader per chunk. While bytes trickle in (the last read was smaller than
+// kSmallRead and came within kMaxSpacing + kStreamingPause of the one before; a terminal's
+// own buffer holds 4 KiB, and a flood fills it), the reader lets a sixteenth of the gap
 // pass between reads, at most kMaxSpacing: bytes of a stream are then stamped up to that
 // much after they came, so the frame after a stream ends up to that much later, and a pause
 // right after a stream counts up to that much shorter. A first byte after a quiet spell is
@@ -40,6 +41,7 @@ public:
     static constexpr int kWaitMs = 100;
     static constexpr std::chrono::milliseconds kMaxSpacing{4};
     static constexpr std::chrono::milliseconds kStreamingPause{2};
+    static constexpr qsizetype kSmallRead = 1024;
     // The reader stops reading while this much is waiting to be taken, so that a slow
     // consumer never makes it hold unbounded memory (the port's own buffer then fills).
     static constexpr qsizetype kMaxPending = 256 * 1024;
@@ -98,7 +100,7 @@ private:
     // The last read, and whether bytes were read since the last gap was reported.
     Clock::time_point m_lastRead;
     bool m_gapOpen = false;
-    // The last read came soon after the one before.
+    // The last read was small and came soon after the one before.
     bool m_streaming = false;
     bool m_notified = false;
 };
