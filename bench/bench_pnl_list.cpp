@@ -1,6 +1,6 @@
 // Cost of keeping the port list panel up to date under traffic: eight cards, one
-// refresh in place (counters and lights changed) against one full rebuild of the cards
-// (layout included, painting left out),
+// refresh in place (counters and lights changed) against one after the list was reordered
+// (the cards move with their entries; layout included, painting left out),
 // and a two-second stream of update_list events (8 ports, every port every millisecond)
 // showing how many refreshes the coalescing leaves. Prints microseconds per refresh.
 
@@ -94,10 +94,10 @@ int main(int argc, char *argv[])
     const double rebuilt = timeRefreshes(true);
     std::printf("refresh of %d cards, in place: %.1f us CPU (median, layout included)\n", ports,
                 inPlace);
-    std::printf("rebuild of %d cards:           %.1f us CPU (median, layout included)\n", ports,
+    std::printf("refresh of %d cards, reordered: %.1f us CPU (median, layout included)\n", ports,
                 rebuilt);
     benchResult("list.refresh", inPlace, "us");
-    benchResult("list.rebuild", rebuilt, "us");
+    benchResult("list.reorder", rebuilt, "us");
 
     // A stream of events as from eight busy ports: every port every millisecond, 2000 times.
     const int ticks = benchQuick() ? 500 : 2000;

@@ -144,7 +144,7 @@ table=$out/table.md
     echo "| Live plot: input latency with the plot on | median $(v plot.input_median) ms, p99 $(v plot.input_p99) ms (without: p99 $(v plot.input_p99_without) ms) |"
     echo "| Plain rules (20) per received frame | median $(v rule.plain.median) µs, p99 $(v rule.plain.p99) µs |"
     echo "| Script rule (CRC protocol with state) per received frame | median $(v rule.script.median) µs, p99 $(v rule.script.p99) µs ($(v rule.script.unanswered) unanswered) |"
-    echo "| Port list refresh, 8 cards | in place $(v list.refresh) µs CPU, rebuilt $(v list.rebuild) µs CPU; $(v list.stream.refreshes_per_s) refreshes/s under $(v list.stream.events) events |"
+    echo "| Port list refresh, 8 cards | in place $(v list.refresh) µs CPU, reordered $(v list.reorder) µs CPU; $(v list.stream.refreshes_per_s) refreshes/s under $(v list.stream.events) events |"
     echo "| Start-up to a painted window (build/varnaline, Xvfb), empty data folder | median $(v startup.idle.shown) ms (min $(v startup.idle.shown_min), max $(v startup.idle.shown_max); mapped $(v startup.idle.mapped) ms; $(v startup.idle.runs) runs) |"
     echo "| Start-up to a painted window, 8 port entries | median $(v startup.idle8.shown) ms (min $(v startup.idle8.shown_min), max $(v startup.idle8.shown_max); mapped $(v startup.idle8.mapped) ms) |"
     echo "| Idle program: CPU (empty data folder / 8 port entries) | $(v startup.idle.idle_cpu) % / $(v startup.idle8.idle_cpu) % of a core |"
