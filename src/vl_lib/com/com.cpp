@@ -3,6 +3,7 @@
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/com_driver_factory.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/script_error.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/m_event.h"
@@ -380,4 +381,25 @@ void Com::doJsLogSave(const QString &text)
             throw VlError(QStringLiteral("cannot write script log %1: %2")
                               .arg(*jsLogPath, reason.isEmpty() ? file.errorString() : reason));
     });
+}
+
+void Com::didScriptFail(const AutoReply &rule, const QString &error)
+{
+    if (m_scriptNoteClock.isValid() && m_scriptNoteClock.elapsed() < kScriptNoteGapMs)
+        return;
+    m_scriptNoteClock.start();
+    qsizetype index = -1;
+    if (autoReplyList) {
+        for (qsizetype i = 0; i < autoReplyList->autoReply.size(); ++i) {
+            if (autoReplyList->autoReply[i].get() == &rule)
+                index = i;
+        }
+    }
+    const ScriptError failure =
+        ScriptError::fromText(rule.sendScriptFile().value_or(QString()), error);
+    QString text = failure.message.section(u'\n', 0, 0);
+    if (failure.line > 0)
+        text = tr("第 %1 行: %2").arg(failure.line).arg(text);
+    showNote(index >= 0 ? tr("脚本规则 %1 出错: %2").arg(index + 1).arg(text)
+                        : tr("脚本规则出错: %1").arg(text));
 }

@@ -8,6 +8,7 @@
 #include "vl_lib/com/recv_file.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -108,6 +109,9 @@ public:
     std::optional<QByteArray> &jsVars() override { return m_jsVars; }
     void doJsLogSave(const QString &text) override;
     void didScriptPlot(const QByteArray &json) override { emit scriptPlotted(json); }
+    // A note with the error's first line in the receive view, at most one a second.
+    void didScriptFail(const AutoReply &rule, const QString &error) override;
+    static constexpr qint64 kScriptNoteGapMs = 1000;
 
     std::optional<QString> recvFilePath;
     std::shared_ptr<AutoReplyList> autoReplyList;
@@ -136,4 +140,6 @@ private:
     QString m_recvText;
     RecvFile m_recvFile;
     QTimer *m_repeatTimer = nullptr;
+    // Since the last script error note; invalid before the first.
+    QElapsedTimer m_scriptNoteClock;
 };
