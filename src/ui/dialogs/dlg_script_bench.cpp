@@ -84,7 +84,7 @@ DlgScriptBench::DlgScriptBench(std::shared_ptr<AutoReplyList> rules, QString lis
     : DlgMine(parent), m_rules(std::move(rules)), m_listName(std::move(listName))
 {
     setObjectName(QStringLiteral("dlgScriptBench"));
-    setFixedSize(kWidth, kHeight);
+    setMinimumSize(600, 300);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kGap);
@@ -105,17 +105,20 @@ DlgScriptBench::DlgScriptBench(std::shared_ptr<AutoReplyList> rules, QString lis
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->setDefaultSectionSize(22);
     m_table->setWordWrap(false);
+    m_table->setColumnWidth(FrameColumn, 190);
+    m_table->setColumnWidth(RepliesColumn, 170);
+    m_table->setColumnWidth(LogsColumn, 100);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] { showDetails(); });
     m_detail = monoEdit(true);
 
     auto *right = new QSplitter(Qt::Vertical);
     right->addWidget(m_table);
     right->addWidget(m_detail);
-    right->setSizes({300, 200});
+    right->setSizes({150, 190});
     auto *split = new QSplitter(Qt::Horizontal);
     split->addWidget(m_frames);
     split->addWidget(right);
-    split->setSizes({260, 600});
+    split->setSizes({230, 650});
     column->addWidget(split, 1);
 
     m_status = new QLabel();

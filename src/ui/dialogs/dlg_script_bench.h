@@ -32,8 +32,11 @@ public:
                    QWidget *parent = nullptr);
     ~DlgScriptBench() override;
 
-    static constexpr int kWidth = 860;
-    static constexpr int kHeight = 540;
+    // The size it asks for: it fits the smallest window with the dialog's title and button.
+    static constexpr int kWidth = 880;
+    static constexpr int kHeight = 380;
+
+    QSize sizeHint() const override { return {kWidth, kHeight}; }
 
     // Parses the frames and starts a run with a fresh state; a run in progress is stopped
     // first. False (with the reason in the status line) when the frames cannot be read.
