@@ -98,6 +98,8 @@ void Com::copy(const Com &other)
     ComOptions next = other.options;
     next.sendStr = options.sendStr;
     options = std::move(next);
+    if (autoReplyList != other.autoReplyList)
+        resetRuleStats();
     autoReplyList = other.autoReplyList;
     useDriverFor(options.com);
     m_driver->doConfig(options.line);
@@ -151,6 +153,7 @@ void Com::setLine(const LineSettings &line)
 void Com::setAutoReplyName(const std::optional<QString> &name)
 {
     if (name && !name->isEmpty()) {
+        resetRuleStats();
         autoReplyList =
             m_services.findAutoReplyList ? m_services.findAutoReplyList(*name) : nullptr;
         if (autoReplyList) {
@@ -172,6 +175,8 @@ bool Com::doConnect()
     if (isConnected())
         return true;
     const bool ok = m_driver->doConnect(options.line, options.gapTime);
+    if (ok)
+        resetRuleStats();
     if (ok && options.recvSave) {
         // Every connect with saving on starts a fresh file; it is prepared before any line
         // can be appended to it.
@@ -216,11 +221,30 @@ void Com::didRecved(const QByteArray &bytes)
 void Com::sendReplies(const QByteArray &frame)
 {
     // The whole list answers before anything is sent; each reply is one write.
-    const QList<QList<int>> replies = autoReplyList->didRecved(frame, *this);
-    for (const QList<int> &reply : replies) {
-        if (!reply.isEmpty())
-            doSendBytes(lowBytes(reply));
-    }
+    std::int64_t frameAt = m_driver->framer().lastByteAt();
+    if (frameAt == 0)
+        frameAt = RuleStats::now();
+    const QList<AutoReplyList::RuleReply> replies =
+        autoReplyList->didRecved(frame, *this, &m_ruleStats);
+    for (const AutoReplyList::RuleReply &reply : replies)
+        sendReply(lowBytes(reply.reply), reply.rule, frameAt);
+}
+
+void Com::sendReply(const QByteArray &bytes, qsizetype rule, std::int64_t frameAt)
+{
+    sendActive = 6;
+    m_driver->doSend(bytes, [this, bytes, rule, frameAt, epoch = m_ruleStatsEpoch](
+                                const ComDriver::WriteResult &result) {
+        if (!result.error && epoch == m_ruleStatsEpoch)
+            m_ruleStats.didSend(rule, RuleStats::now() - frameAt);
+        sendDone(bytes, result);
+    });
+}
+
+void Com::resetRuleStats()
+{
+    m_ruleStats.reset();
+    ++m_ruleStatsEpoch;
 }
 
 QString Com::showRecv(const QByteArray &bytes, const QString &tag) const
@@ -385,9 +409,6 @@ void Com::doJsLogSave(const QString &text)
 
 void Com::didScriptFail(const AutoReply &rule, const QString &error)
 {
-    if (m_scriptNoteClock.isValid() && m_scriptNoteClock.elapsed() < kScriptNoteGapMs)
-        return;
-    m_scriptNoteClock.start();
     qsizetype index = -1;
     if (autoReplyList) {
         for (qsizetype i = 0; i < autoReplyList->autoReply.size(); ++i) {
@@ -395,6 +416,11 @@ void Com::didScriptFail(const AutoReply &rule, const QString &error)
                 index = i;
         }
     }
+    if (index >= 0)
+        m_ruleStats.didFail(index);
+    if (m_scriptNoteClock.isValid() && m_scriptNoteClock.elapsed() < kScriptNoteGapMs)
+        return;
+    m_scriptNoteClock.start();
     const ScriptError failure =
         ScriptError::fromText(rule.sendScriptFile().value_or(QString()), error);
     QString text = failure.message.section(u'\n', 0, 0);

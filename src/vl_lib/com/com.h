@@ -6,6 +6,7 @@
 #include "vl_lib/com/com_services.h"
 #include "vl_lib/com/com_state.h"
 #include "vl_lib/com/recv_file.h"
+#include "vl_lib/com/rule_stats.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -112,6 +113,8 @@ public:
     // A note with the error's first line in the receive view, at most one a second.
     void didScriptFail(const AutoReply &rule, const QString &error) override;
     static constexpr qint64 kScriptNoteGapMs = 1000;
+    // What each rule of the auto-reply list did since the last connect (or list change).
+    const RuleStats &ruleStats() const { return m_ruleStats; }
 
     std::optional<QString> recvFilePath;
     std::shared_ptr<AutoReplyList> autoReplyList;
@@ -132,6 +135,9 @@ private:
     void showText(const QString &text);
     void announce(const QString &text);
     void sendReplies(const QByteArray &frame);
+    // Writes one auto-reply of rule to a frame whose last byte came at frameAt.
+    void sendReply(const QByteArray &bytes, qsizetype rule, std::int64_t frameAt);
+    void resetRuleStats();
     void portLost();
 
     ComServices m_services;
@@ -142,4 +148,7 @@ private:
     QTimer *m_repeatTimer = nullptr;
     // Since the last script error note; invalid before the first.
     QElapsedTimer m_scriptNoteClock;
+    RuleStats m_ruleStats;
+    // Counts resets, so that a reply written after one is not counted into the new figures.
+    quint64 m_ruleStatsEpoch = 0;
 };

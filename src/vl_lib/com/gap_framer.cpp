@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 GapFramer::GapFramer() = default;
@@ -37,6 +38,9 @@ bool GapFramer::isRunning() const
 
 void GapFramer::append(const QByteArray &chunk)
 {
+    m_lastByteAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count();
     if (m_buffer.isEmpty())
         m_buffer = chunk;
     else

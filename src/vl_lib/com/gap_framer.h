@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -43,6 +44,8 @@ public:
     // gap too long for the timer ever to fire).
     void tick();
     const QByteArray &buffer() const { return m_buffer; }
+    // When the last chunk was appended: steady-clock nanoseconds (0 before any).
+    std::int64_t lastByteAt() const { return m_lastByteAt; }
 
 private:
     void deliver(qsizetype n);
@@ -51,4 +54,5 @@ private:
     std::unique_ptr<QTimer> m_timer;
     QByteArray m_buffer;
     qsizetype m_lastSeen = 0;
+    std::int64_t m_lastByteAt = 0;
 };
