@@ -95,9 +95,9 @@ void TestRuleStats::countedPerRuleAndResetAtConnect()
     QVERIFY(script.replyMinNs > 0);
 
     const QString text = com.ruleStats().describe(*list);
-    QVERIFY2(text.contains(QStringLiteral("规则 1 (包头匹配): 匹配 1, 回复 1, 错误 0; 收到到回复写出 最短 ")),
+    QVERIFY2(text.contains(QStringLiteral("规则 1 (包头匹配): 匹配 1, 回复 1, 错误 0\n    帧尾到回复写出: 最短 ")),
              qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("规则 2 (JS脚本): 匹配 1, 回复 1, 错误 1; 脚本耗时 中位 ")),
+    QVERIFY2(text.contains(QStringLiteral("规则 2 (JS脚本): 匹配 1, 回复 1, 错误 1\n    脚本耗时: 中位 ")),
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("规则 3 (完全匹配): 匹配 0, 回复 0, 错误 0")), qPrintable(text));
 

@@ -81,10 +81,10 @@ QString RuleStats::describe(const AutoReplyList &list) const
                            .arg(rule.sent)
                            .arg(rule.errors);
         if (rule.scriptRuns > 0)
-            line += tr("; 脚本耗时 中位 %1 ms, 最长 %2 ms")
+            line += tr("\n    脚本耗时: 中位 %1 ms, 最长 %2 ms")
                         .arg(ms(rule.scriptMedianNs()), ms(rule.scriptMaxNs));
         if (rule.sent > 0)
-            line += tr("; 收到到回复写出 最短 %1 ms, 平均 %2 ms, 最长 %3 ms")
+            line += tr("\n    帧尾到回复写出: 最短 %1 ms, 平均 %2 ms, 最长 %3 ms")
                         .arg(ms(rule.replyMinNs), ms(rule.replyAvgNs()), ms(rule.replyMaxNs));
         lines.append(line);
     }
