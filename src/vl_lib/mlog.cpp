@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUdpSocket>
 
 #include <cstdio>
@@ -97,10 +98,22 @@ void MLog::e(const QString &tag, const QString &message)
     if (!hasInstance())
         return;
     MLog &log = instance();
-    emit log.logged(line);
-    if (!log.udpDebugEnable || _isInList(log.disableTag, tag))
+    // A line logged on another thread (a script run off the window's thread) goes to the
+    // observers and the forwarding socket on the log's own thread.
+    if (QThread::currentThread() != log.thread()) {
+        QMetaObject::invokeMethod(
+            &log, [&log, tag, line] { log.deliver(tag, line); }, Qt::QueuedConnection);
         return;
-    log.doSendSock(line);
+    }
+    log.deliver(tag, line);
+}
+
+void MLog::deliver(const QString &tag, const QString &line)
+{
+    emit logged(line);
+    if (!udpDebugEnable || _isInList(disableTag, tag))
+        return;
+    doSendSock(line);
 }
 
 bool MLog::bindSocket()

@@ -34,8 +34,8 @@ public:
     // Applies the lines of a profile text (key=value lines).
     void applyProfile(const QString &text);
 
-    // Logs one error line; returns at once. Without a log object (before start-up made it
-    // or after it was freed) the line only goes to the console.
+    // Logs one error line; returns at once. Any thread may log. Without a log object (before
+    // start-up made it or after it was freed) the line only goes to the console.
     static void e(const QString &tag, const QString &message);
 
     void doSendSock(const QString &line);
@@ -57,6 +57,8 @@ signals:
 
 private:
     bool bindSocket();
+    // The observers and the forwarding of one logged line, on the log's thread.
+    void deliver(const QString &tag, const QString &line);
 
     std::unique_ptr<QUdpSocket> m_socket;
     QString m_profilePath;

@@ -1,13 +1,17 @@
 #include "ui/dialogs/dlg_autorpl_item.h"
 
+#include "ui/dialogs/dlg_script_bench.h"
 #include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
 #include "vl_lib/com/auto_reply.h"
+#include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
+#include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/item_row_dropdown.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/m_styles.h"
+#include "vl_lib/ui/show_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -138,6 +142,10 @@ QWidget *DlgAutorplItem::_showMatchTypeJs()
     MStyles::textStylePrimary().applyTo(m_scriptField);
     pathRow->addWidget(m_fileOpen);
     pathRow->addWidget(m_scriptField, 1);
+    m_bench = ItemButton::outline(tr("试运行"), MColorType::main);
+    m_bench->setFixedHeight(kButtonSize);
+    connect(m_bench, &ItemButton::clicked, this, ErrorCapture::guarded([this] { openBench(); }));
+    pathRow->addWidget(m_bench);
     column->addLayout(pathRow);
 
     m_help = new QLabel(helpLines().join(QLatin1Char('\n')));
@@ -212,6 +220,19 @@ void DlgAutorplItem::pickScriptFile()
         if (field)
             field->setText(path);
     });
+}
+
+void DlgAutorplItem::openBench()
+{
+    // The rule as it would be stored now, without touching the working rule.
+    std::shared_ptr<AutoReply> rule = AutoReply::from(*m_rule);
+    rule->setRecvMatch(m_recvField->text());
+    rule->sendStr = m_sendField->text();
+    rule->setSendScriptFile(m_scriptField->text());
+    rule->smatchType(m_selectedLabel);
+    auto rules = std::make_shared<AutoReplyList>(listName, QList{rule});
+    ShowDialog::withContent(this, {WHBtn::close()}, new DlgScriptBench(rules, listName),
+                            tr("脚本工作台"));
 }
 
 std::optional<QString> DlgAutorplItem::_doCheck()

@@ -7,6 +7,7 @@
 #include <memory>
 
 class AutoReply;
+class ItemButton;
 class ItemIconBtn;
 class ItemRowDropdown;
 class QLabel;
@@ -44,6 +45,11 @@ public:
     void toggleEcho();
     // The script view's file-open button: a chosen file's path fills the path field.
     void pickScriptFile();
+    // Opens the script workbench on the rule as the fields now describe it.
+    void openBench();
+
+    // The list the rule belongs to: the workbench keeps its frames under this name.
+    QString listName;
 
     ItemRowDropdown *typeRow() const { return m_typeRow; }
     QWidget *plainView() const { return m_plainView; }
@@ -57,6 +63,7 @@ public:
     ItemIconBtn *echoButton() const { return m_echo; }
     ItemIconBtn *fileOpenButton() const { return m_fileOpen; }
     QLabel *helpLabel() const { return m_help; }
+    ItemButton *benchButton() const { return m_bench; }
 
 protected:
     std::optional<QString> _doCheck() override;
@@ -81,4 +88,5 @@ private:
     ItemIconBtn *m_echo = nullptr;
     ItemIconBtn *m_fileOpen = nullptr;
     QLabel *m_help = nullptr;
+    ItemButton *m_bench = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/dlg_autorpl_item.h"
 #include "ui/dialogs/dlg_autorpl_manager.h"
+#include "ui/dialogs/dlg_script_bench.h"
 #include "ui/items/item_elided_label.h"
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/error_capture.h"
@@ -69,9 +70,18 @@ DlgAutorplList::DlgAutorplList(std::shared_ptr<AutoReplyList> list, QWidget *par
     m_add = ItemButton::elevation(QStringLiteral("添加匹配规则"));
     connect(m_add, &ItemButton::clicked, this,
             ErrorCapture::guarded([this] { editAutoReply(-1, nullptr); }));
-    m_add->setFixedSize(200, 32);
+    m_add->setFixedSize(170, 32);
+    m_bench = ItemButton::outline(tr("试运行"), MColorType::main);
+    m_bench->setFixedHeight(32);
+    connect(m_bench, &ItemButton::clicked, this, ErrorCapture::guarded([this] { openBench(); }));
     column->addSpacing(6);
-    column->addWidget(m_add, 0, Qt::AlignHCenter);
+    auto *buttons = new QHBoxLayout();
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(m_add);
+    buttons->addWidget(m_bench);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
     refreshCards();
 }
 
@@ -170,6 +180,7 @@ void DlgAutorplList::editAutoReply(qsizetype index, const std::shared_ptr<AutoRe
     if (index >= 0)
         buttons.prepend(WHBtn::del());
     auto *dlg = new DlgAutorplItem(working);
+    dlg->listName = m_list->name;
     ShowDialog::withContent(this, buttons, dlg, QStringLiteral("编辑自动应答"),
                             [this, index, working](std::optional<QString> key) {
                                 if (key == WHBtn::kOk) {
@@ -190,6 +201,15 @@ void DlgAutorplList::editAutoReply(qsizetype index, const std::shared_ptr<AutoRe
                                 }
                                 refreshCards();
                             });
+}
+
+void DlgAutorplList::openBench()
+{
+    // The list under the name now typed, so its frames are kept with it.
+    auto rules = AutoReplyList::from(*m_list);
+    rules->name = m_nameRow->text();
+    ShowDialog::withContent(this, {WHBtn::close()}, new DlgScriptBench(rules, rules->name),
+                            tr("脚本工作台"));
 }
 
 std::optional<QString> DlgAutorplList::_doCheck()

@@ -34,6 +34,8 @@ public:
 
     // Opens the rule editor on a copy of the rule at index, or on a new rule (index -1).
     void editAutoReply(qsizetype index, const std::shared_ptr<AutoReply> &rule);
+    // Opens the script workbench on the whole working list.
+    void openBench();
 
     // The send text a card shows: sendStr for the plain types, the script path for a
     // script rule, nothing otherwise.
@@ -42,6 +44,7 @@ public:
     ItemRowTextField *nameRow() const { return m_nameRow; }
     const QList<ItemMouseRegion *> &cards() const { return m_cards; }
     ItemButton *addButton() const { return m_add; }
+    ItemButton *benchButton() const { return m_bench; }
     qsizetype hoverIndex() const { return m_hoverIndex; }
 
 protected:
@@ -62,4 +65,5 @@ private:
     QVBoxLayout *m_cardLayout = nullptr;
     QList<ItemMouseRegion *> m_cards;
     ItemButton *m_add = nullptr;
+    ItemButton *m_bench = nullptr;
 };

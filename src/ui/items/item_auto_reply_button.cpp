@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/dlg_autorpl_manager.h"
 #include "ui/dialogs/dlg_autorpl_select.h"
+#include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/com_manager.h"
@@ -11,6 +12,8 @@
 #include "vl_lib/ui/show_dialog.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QToolTip>
 
 namespace {
 
@@ -43,6 +46,7 @@ void ItemAutoReplyButton::refresh()
     auto *button = ItemButton::outline(label, on ? MColorType::success : MColorType::error);
     connect(button, &ItemButton::clicked, this, ErrorCapture::guarded([this] { onTap(); }));
     button->setToolTip(toolTip);
+    button->installEventFilter(this);
     if (m_button) {
         // The layout hands back the old button's item, which is ours to delete.
         delete layout()->replaceWidget(m_button, button);
@@ -119,4 +123,23 @@ void ItemAutoReplyButton::changed()
 {
     refresh();
     emit autoReplyChanged();
+}
+
+QString ItemAutoReplyButton::statsText() const
+{
+    if (!m_com->options.autoReplyEnable || !m_com->autoReplyList)
+        return {};
+    return m_com->ruleStats().describe(*m_com->autoReplyList);
+}
+
+bool ItemAutoReplyButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_button || event->type() != QEvent::ToolTip)
+        return QWidget::eventFilter(watched, event);
+    const QString stats = statsText();
+    if (stats.isEmpty())
+        return QWidget::eventFilter(watched, event);
+    QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                       m_button->toolTip() + u'\n' + stats, m_button);
+    return true;
 }

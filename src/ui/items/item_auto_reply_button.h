@@ -27,10 +27,17 @@ public:
     void setAutoRply();
 
     ItemButton *button() const { return m_button; }
+    // The tooltip's figures: what each rule of the list did since connect; empty while
+    // auto-reply is off.
+    QString statsText() const;
     const std::shared_ptr<Com> &com() const { return m_com; }
 
 signals:
     void autoReplyChanged();
+
+protected:
+    // The button's tooltip, with the figures as they are when it is asked for.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The selector; withManage adds the "管理" button, which opens the manager and then

@@ -1,5 +1,6 @@
 #include "vl_lib/com/auto_reply_list.h"
 
+#include "vl_lib/com/rule_stats.h"
 #include "vl_lib/json_field.h"
 #include "vl_lib/vl_error.h"
 
@@ -54,6 +55,26 @@ void AutoReplyList::del(qsizetype index)
 {
     if (index >= 0 && index < autoReply.size())
         autoReply.removeAt(index);
+}
+
+QList<AutoReplyList::RuleReply> AutoReplyList::didRecved(const QByteArray &frame,
+                                                         AutoReplyHost &host, RuleStats *stats)
+{
+    QList<RuleReply> replies;
+    for (qsizetype i = 0; i < autoReply.size(); ++i) {
+        AutoReply &rule = *autoReply[i];
+        const bool timed = stats && rule.matchType == AutoReply::MatchType::Script;
+        const std::int64_t start = timed ? RuleStats::now() : 0;
+        QList<int> reply = rule.didRecved(frame, host);
+        if (timed)
+            stats->didRunScript(i, RuleStats::now() - start);
+        if (reply.isEmpty())
+            continue;
+        if (stats)
+            stats->didMatch(i);
+        replies.append({i, std::move(reply)});
+    }
+    return replies;
 }
 
 QList<QList<int>> AutoReplyList::didRecved(const QByteArray &frame, AutoReplyHost &host)

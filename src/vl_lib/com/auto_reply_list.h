@@ -11,6 +11,7 @@
 #include <memory>
 
 class AutoReplyHost;
+class RuleStats;
 
 // A named list of auto-reply rules. Rules are held by shared ownership: after copy() the
 // two lists hold the same rule objects.
@@ -38,4 +39,13 @@ public:
     // Values may lie outside 0..255 (the sender keeps the low 8 bits). Throws VlError when
     // a script rule returns a reply of the wrong shape: nothing is to be sent then.
     QList<QList<int>> didRecved(const QByteArray &frame, AutoReplyHost &host);
+
+    // A reply with the index of the rule that gave it.
+    struct RuleReply {
+        qsizetype rule = 0;
+        QList<int> reply;
+    };
+    // As didRecved, each reply with its rule; stats, when given, counts each rule's answers
+    // and the time of each script rule's run.
+    QList<RuleReply> didRecved(const QByteArray &frame, AutoReplyHost &host, RuleStats *stats);
 };

@@ -4,6 +4,7 @@
 #include "vl_lib/com/com_driver_factory.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/record_path.h"
+#include "vl_lib/com/script_error.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/m_event.h"
@@ -105,6 +106,8 @@ void Com::copy(const Com &other)
     ComOptions next = other.options;
     next.sendStr = options.sendStr;
     options = std::move(next);
+    if (autoReplyList != other.autoReplyList)
+        resetRuleStats();
     autoReplyList = other.autoReplyList;
     useDriverFor(options.com);
     m_driver->doConfig(options.line);
@@ -159,6 +162,7 @@ void Com::setLine(const LineSettings &line)
 void Com::setAutoReplyName(const std::optional<QString> &name)
 {
     if (name && !name->isEmpty()) {
+        resetRuleStats();
         autoReplyList =
             m_services.findAutoReplyList ? m_services.findAutoReplyList(*name) : nullptr;
         if (autoReplyList) {
@@ -219,6 +223,7 @@ bool Com::isConnecting() const
 
 void Com::opened()
 {
+    resetRuleStats();
     m_lines.portOpened();
     m_scriptLogFailing = false;
     if (options.recvSave)
@@ -331,11 +336,30 @@ void Com::answer(const QByteArray &frame)
 void Com::sendReplies(const QByteArray &frame)
 {
     // The whole list answers before anything is sent; each reply is one write.
-    const QList<QList<int>> replies = autoReplyList->didRecved(frame, *this);
-    for (const QList<int> &reply : replies) {
-        if (!reply.isEmpty())
-            doSendBytes(lowBytes(reply));
-    }
+    std::int64_t frameAt = m_driver->framer().lastByteAt();
+    if (frameAt == 0)
+        frameAt = RuleStats::now();
+    const QList<AutoReplyList::RuleReply> replies =
+        autoReplyList->didRecved(frame, *this, &m_ruleStats);
+    for (const AutoReplyList::RuleReply &reply : replies)
+        sendReply(lowBytes(reply.reply), reply.rule, frameAt);
+}
+
+void Com::sendReply(const QByteArray &bytes, qsizetype rule, std::int64_t frameAt)
+{
+    if (bytes.isEmpty())
+        return;
+    sendBytes(bytes, [this, rule, frameAt, epoch = m_ruleStatsEpoch](
+                         const ComDriver::WriteResult &result) {
+        if (!result.error && epoch == m_ruleStatsEpoch)
+            m_ruleStats.didSend(rule, RuleStats::now() - frameAt);
+    });
+}
+
+void Com::resetRuleStats()
+{
+    m_ruleStats.reset();
+    ++m_ruleStatsEpoch;
 }
 
 QString Com::showRecv(const QByteArray &bytes, const QString &tag) const
@@ -558,4 +582,27 @@ void Com::scriptLogFailed(const QString &message)
     qCDebug(vlTrace).noquote() << message;
     if (!std::exchange(m_scriptLogFailing, true))
         MLog::e(QStringLiteral("MDATA"), message);
+}
+
+void Com::didScriptFail(const AutoReply &rule, const QString &error)
+{
+    qsizetype index = -1;
+    if (autoReplyList) {
+        for (qsizetype i = 0; i < autoReplyList->autoReply.size(); ++i) {
+            if (autoReplyList->autoReply[i].get() == &rule)
+                index = i;
+        }
+    }
+    if (index >= 0)
+        m_ruleStats.didFail(index);
+    if (m_scriptNoteClock.isValid() && m_scriptNoteClock.elapsed() < kScriptNoteGapMs)
+        return;
+    m_scriptNoteClock.start();
+    const ScriptError failure =
+        ScriptError::fromText(rule.sendScriptFile().value_or(QString()), error);
+    QString text = failure.message.section(u'\n', 0, 0);
+    if (failure.line > 0)
+        text = tr("第 %1 行: %2").arg(failure.line).arg(text);
+    showNote(index >= 0 ? tr("脚本规则 %1 出错: %2").arg(index + 1).arg(text)
+                        : tr("脚本规则出错: %1").arg(text));
 }

@@ -9,8 +9,10 @@
 #include "vl_lib/com/file_send.h"
 #include "vl_lib/com/reconnect_watch.h"
 #include "vl_lib/com/recv_file.h"
+#include "vl_lib/com/rule_stats.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -148,6 +150,11 @@ public:
     // the run of such lines; a connect starts a new run.
     void doJsLogSave(const QString &text) override;
     void didScriptPlot(const QByteArray &json) override { emit scriptPlotted(json); }
+    // A note with the error's first line in the receive view, at most one a second.
+    void didScriptFail(const AutoReply &rule, const QString &error) override;
+    static constexpr qint64 kScriptNoteGapMs = 1000;
+    // What each rule of the auto-reply list did since the last connect (or list change).
+    const RuleStats &ruleStats() const { return m_ruleStats; }
 
     std::optional<QString> recvFilePath;
     std::shared_ptr<AutoReplyList> autoReplyList;
@@ -176,6 +183,9 @@ private:
     void announce(const QString &text);
     void answer(const QByteArray &frame);
     void sendReplies(const QByteArray &frame);
+    // Writes one auto-reply of rule to a frame whose last byte came at frameAt.
+    void sendReply(const QByteArray &bytes, qsizetype rule, std::int64_t frameAt);
+    void resetRuleStats();
     void portLost();
     bool resolveScriptLog();
     void scriptLogFailed(const QString &message);
@@ -198,4 +208,9 @@ private:
     ComLines m_lines{*this};
     ReconnectWatch m_watch{[this](const DeviceIdentity &device) { return reopenDevice(device); }};
     ComDriver::ConnectDone m_connectDone;
+    // Since the last script error note; invalid before the first.
+    QElapsedTimer m_scriptNoteClock;
+    RuleStats m_ruleStats;
+    // Counts resets, so that a reply written after one is not counted into the new figures.
+    quint64 m_ruleStatsEpoch = 0;
 };

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +81,13 @@ public:
     qsizetype holdLimit() const;
     // The timer is armed.
     bool isWaiting() const;
+    // When the newest byte arrived (kept after its frame was handed on): steady-clock
+    // nanoseconds, 0 before any.
+    std::int64_t lastByteAt() const
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(m_last.time_since_epoch())
+            .count();
+    }
 
 private:
     void deliver(qsizetype n);
