@@ -1,6 +1,6 @@
 #include "ui/vl_application.h"
 
-#include "ui/qt_translations.h"
+#include "ui/ui_language.h"
 #include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
@@ -44,8 +44,8 @@ void VlApplication::runStartup()
     ErrorCapture::run([] { ComManager::instance().doLoad(); });
     ErrorCapture::run([] { ComManager::instance().startTimer(); });
     ErrorCapture::run([] { QuickCmdManager::instance().doLoad(); });
-    // Qt's own dialogs and menus in the interface language.
-    ErrorCapture::run([] { QtTranslations::apply(QLocale::Chinese); });
+    // The interface language of the settings, Qt's own dialogs and menus included.
+    ErrorCapture::run([] { UiLanguage::apply(MConfig::instance().isEnglish()); });
 }
 
 QFont VlApplication::themeFont()
