@@ -19,9 +19,9 @@ DlgSetup::DlgSetup(const QString &fileLog, const QString &fileJsLog, QWidget *pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addStretch(1);
-    _ctrlLogFile = templateRow(fileLog, QStringLiteral("数据记录文件名"), m_logButton);
+    _ctrlLogFile = templateRow(fileLog, tr("数据记录文件名"), m_logButton);
     column->addWidget(_ctrlLogFile);
-    _ctrlJsLogFile = templateRow(fileJsLog, QStringLiteral("JS脚本记录文件名"), m_jsLogButton);
+    _ctrlJsLogFile = templateRow(fileJsLog, tr("JS脚本记录文件名"), m_jsLogButton);
     column->addWidget(_ctrlJsLogFile);
     column->addWidget(new ItemTemplateLegend());
     column->addStretch(1);

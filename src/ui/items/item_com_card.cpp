@@ -92,14 +92,14 @@ QWidget *ItemComCard::counterRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    m_recvLight = new ItemActivityLight(QStringLiteral("R"), QStringLiteral("接收计数"), row);
-    m_sendLight = new ItemActivityLight(QStringLiteral("T"), QStringLiteral("发送计数"), row);
+    m_recvLight = new ItemActivityLight(QStringLiteral("R"), tr("接收计数"), row);
+    m_sendLight = new ItemActivityLight(QStringLiteral("T"), tr("发送计数"), row);
     m_recvCount = textLabel(MStyles::textStylePrimary(), row);
     m_sendCount = textLabel(MStyles::textStylePrimary(), row);
     // The two counts share the free width half and half.
     for (QLabel *count : {m_recvCount, m_sendCount})
         count->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_clean = new ItemIconBtn({}, kButtonSize, kButtonSize, QStringLiteral("清零"), row);
+    m_clean = new ItemIconBtn({}, kButtonSize, kButtonSize, tr("清零"), row);
     connect(m_clean, &ItemIconBtn::tapped, this, &ItemComCard::cleanRequested);
     layout->addWidget(m_recvLight);
     layout->addWidget(m_recvCount, 1);
@@ -132,14 +132,14 @@ void ItemComCard::applyConnected(bool connected)
         m_setup->setActive(false);
         m_setup->setToolTipMsg({});
         m_connect->setIcon(icon("assets/connect.svg", MColor::success()));
-        m_connect->setToolTipMsg(QStringLiteral("断开"));
+        m_connect->setToolTipMsg(tr("断开"));
         m_clean->setIcon(icon("assets/clean.svg", grey));
     } else {
         m_setup->setIcon(icon("assets/setup_com.svg", MColor::main()));
         m_setup->setActive(true);
-        m_setup->setToolTipMsg(QStringLiteral("设置"));
+        m_setup->setToolTipMsg(tr("设置"));
         m_connect->setIcon(icon("assets/disconnect.svg", MColor::error()));
-        m_connect->setToolTipMsg(QStringLiteral("连接"));
+        m_connect->setToolTipMsg(tr("连接"));
         m_clean->setIcon(icon("assets/clean.svg", MColor::main()));
     }
 }

@@ -133,7 +133,7 @@ void PnlList::doConnect(const std::shared_ptr<Com> &com)
         return;
     }
     // The card stays closed; the tabs hear of it once the alert is closed.
-    ShowDialog::alert(this, QStringLiteral("连接失败!"), [this, com] { afterConnect(com); });
+    ShowDialog::alert(this, tr("连接失败!"), [this, com] { afterConnect(com); });
 }
 
 void PnlList::afterConnect(const std::shared_ptr<Com> &com)
@@ -151,7 +151,7 @@ void PnlList::doSetup(const std::shared_ptr<Com> &com)
     std::shared_ptr<Com> twin = Com::from(*com);
     auto *dialog = new DlgComEdit(twin);
     const QList<WHBtn> buttons{WHBtn::del(), WHBtn::ok(), WHBtn::cancel()};
-    ShowDialog::withContent(this, buttons, dialog, QStringLiteral("编辑串口"),
+    ShowDialog::withContent(this, buttons, dialog, tr("编辑串口"),
                             [this, com, twin](std::optional<QString> key) {
                                 if (key == WHBtn::kOk) {
                                     com->copy(*twin);
@@ -165,7 +165,7 @@ void PnlList::doSetup(const std::shared_ptr<Com> &com)
 
 void PnlList::askDelete(const std::shared_ptr<Com> &com, const QString &name)
 {
-    ShowDialog::confirm(this, QStringLiteral("确定删除串口: ") + name + QStringLiteral(" 吗?"),
+    ShowDialog::confirm(this, tr("确定删除串口: %1 吗?").arg(name),
                         [this, com](std::optional<bool> yes) {
                             if (yes.value_or(false))
                                 doDelete(com);
