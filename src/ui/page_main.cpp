@@ -104,7 +104,8 @@ void PageMain::openSetup()
 {
     const MConfig &current = MConfig::instance();
     auto *dlg =
-        new DlgSetup(current.fileLog.value_or(QString()), current.fileJsLog.value_or(QString()));
+        new DlgSetup(current.fileLog.value_or(QString()), current.fileJsLog.value_or(QString()),
+                     current.isEnglish());
     ShowDialog::withContent(m_header, {WHBtn::ok(), WHBtn::cancel()}, dlg,
                             tr("软件设置"), [dlg](std::optional<QString> key) {
                                 if (key != WHBtn::kOk)
@@ -113,6 +114,8 @@ void PageMain::openSetup()
                                 MConfig &settings = MConfig::instance();
                                 settings.fileLog = dlg->fileLog();
                                 settings.fileJsLog = dlg->fileJsLog();
+                                settings.language = dlg->english() ? QStringLiteral("en")
+                                                                   : QStringLiteral("zh");
                                 ErrorCapture::run([&settings] { settings.doSave(); });
                             });
 }

@@ -4,14 +4,18 @@
 #include "ui/items/item_icon_button.h"
 #include "ui/items/item_template_legend.h"
 #include "vl_lib/error_capture.h"
+#include "vl_lib/ui/item_row_dropdown.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/m_styles.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
-DlgSetup::DlgSetup(const QString &fileLog, const QString &fileJsLog, QWidget *parent)
-    : DlgMine(parent), m_fileLog(fileLog), m_fileJsLog(fileJsLog)
+DlgSetup::DlgSetup(const QString &fileLog, const QString &fileJsLog, bool english,
+                   QWidget *parent)
+    : DlgMine(parent), m_fileLog(fileLog), m_fileJsLog(fileJsLog), m_english(english)
 {
     setObjectName(QStringLiteral("dlgSetup"));
     setFixedSize(kWidth, kHeight);
@@ -24,7 +28,36 @@ DlgSetup::DlgSetup(const QString &fileLog, const QString &fileJsLog, QWidget *pa
     _ctrlJsLogFile = templateRow(fileJsLog, tr("JS脚本记录文件名"), m_jsLogButton);
     column->addWidget(_ctrlJsLogFile);
     column->addWidget(new ItemTemplateLegend());
+    column->addWidget(languageLine());
     column->addStretch(1);
+}
+
+QStringList DlgSetup::languages()
+{
+    return {QStringLiteral("中文"), QStringLiteral("English")};
+}
+
+QWidget *DlgSetup::languageLine()
+{
+    auto *line = new QWidget();
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    const QStringList choices = languages();
+    m_languageRow = new ItemRowDropdown(choices, tr("界面语言"), kLabelWidth,
+                                        choices.value(m_english ? 1 : 0), kLanguageHeight);
+    m_languageRow->setFixedWidth(kLabelWidth + kLanguageWidth);
+    connect(m_languageRow, &ItemRowDropdown::chosen, this,
+            ErrorCapture::guarded([this](const QString &text) {
+                m_english = text == languages().value(1);
+                m_languageRow->dropdown()->setItems(languages(), text);
+            }));
+    m_languageNote = new QLabel(tr("下次启动时生效"));
+    MStyles::textStylePrimary(MColor::info(), 13).applyTo(m_languageNote);
+    row->addWidget(m_languageRow);
+    row->addWidget(m_languageNote);
+    row->addStretch(1);
+    return line;
 }
 
 QList<QStringList> DlgSetup::legend()
