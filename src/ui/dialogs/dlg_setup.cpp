@@ -47,11 +47,6 @@ QWidget *DlgSetup::languageLine()
     m_languageRow = new ItemRowDropdown(choices, tr("界面语言"), kLabelWidth,
                                         choices.value(m_english ? 1 : 0), kLanguageHeight);
     m_languageRow->setFixedWidth(kLabelWidth + kLanguageWidth);
-    connect(m_languageRow, &ItemRowDropdown::chosen, this,
-            ErrorCapture::guarded([this](const QString &text) {
-                m_english = text == languages().value(1);
-                m_languageRow->dropdown()->setItems(languages(), text);
-            }));
     m_languageNote = new QLabel(tr("下次启动时生效"));
     MStyles::textStylePrimary(MColor::info(), 13).applyTo(m_languageNote);
     row->addWidget(m_languageRow);
@@ -90,5 +85,6 @@ std::optional<QString> DlgSetup::_doCheck()
 {
     m_fileLog = _ctrlLogFile->text();
     m_fileJsLog = _ctrlJsLogFile->text();
+    m_english = m_languageRow->dropdown()->selected() == languages().value(1);
     return std::nullopt;
 }

@@ -10,7 +10,7 @@ class QLabel;
 // The settings: the file-name templates of the receive record and of the script log, each
 // with a button that fills its field from the native save-file dialog, and the legend of
 // the placeholders, and the interface language (applied at the next start, as the note
-// beside it says). The check hands both texts back exactly as they stand.
+// beside it says). The check hands both texts and the chosen language back as they stand.
 class DlgSetup : public DlgMine {
     Q_OBJECT
 public:
