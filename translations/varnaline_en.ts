@@ -71,11 +71,11 @@
     </message>
     <message>
         <source>接收数据:</source>
-        <translation>Receive data:</translation>
+        <translation>Receive:</translation>
     </message>
     <message>
         <source>发送数据:</source>
-        <translation>Reply data:</translation>
+        <translation>Reply:</translation>
     </message>
 </context>
 <context>

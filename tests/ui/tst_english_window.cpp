@@ -21,7 +21,10 @@
 #include "ui/panels/pnl_plot.h"
 #include "ui/panels/pnl_quick_buttons.h"
 #include "ui/ui_language.h"
+#include "ui/vl_application.h"
 #include "vl_lib/com/auto_reply.h"
+#include "vl_lib/com/auto_reply_list.h"
+#include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
@@ -29,6 +32,7 @@
 #include "vl_lib/ui/item_row_dropdown.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +61,8 @@ enum class Scene {
     recordToFile,
     quickSendEditor,
     autoReplyAlert,
+    autoReplyChooser,
+    listWithRule,
     connectFailed,
     quit,
 };
@@ -102,6 +108,7 @@ class TestEnglishWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -118,6 +125,12 @@ private:
     std::optional<Managers> m_managers;
     std::unique_ptr<MyApp> m_app;
 };
+
+void TestEnglishWindow::initTestCase()
+{
+    // The program's font, so that the screenshots show its text widths.
+    QApplication::setFont(VlApplication::themeFont());
+}
 
 void TestEnglishWindow::init()
 {
@@ -231,6 +244,27 @@ bool TestEnglishWindow::open(Scene scene)
         QTest::mouseClick(button, Qt::LeftButton);
         return waitForDialog(m_app.get(), 1);
     }
+    case Scene::autoReplyChooser:
+    case Scene::listWithRule: {
+        AutoReply::Fields rule;
+        rule.recvMatch = QStringLiteral("AT");
+        rule.sendStr = QStringLiteral("OK");
+        AutoReplyManager::instance().lists.append(std::make_shared<AutoReplyList>(
+            QStringLiteral("Modem"), QList{std::make_shared<AutoReply>(rule)}));
+        if (scene == Scene::listWithRule) {
+            auto *manager = bodyOf<DlgAutorplManager>(pressHeader(header->autoReplyButton()));
+            if (!manager || manager->editButtons().isEmpty())
+                return false;
+            click(manager->editButtons().first());
+            return bodyOf<DlgAutorplList>(waitForDialog(m_app.get(), 2));
+        }
+        PnlCom *panel = openTerminal();
+        auto *button = panel ? panel->autoReplyButton()->findChild<ItemButton *>() : nullptr;
+        if (!button)
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return waitForDialog(m_app.get(), 1);
+    }
     case Scene::connectFailed: {
         if (!openTerminal())
             return false;
@@ -258,6 +292,8 @@ void TestEnglishWindow::noChineseInView_data()
     QTest::newRow("record-to-file") << Scene::recordToFile;
     QTest::newRow("quick-send-editor") << Scene::quickSendEditor;
     QTest::newRow("auto-reply-alert") << Scene::autoReplyAlert;
+    QTest::newRow("auto-reply-chooser") << Scene::autoReplyChooser;
+    QTest::newRow("auto-reply-list-with-rule") << Scene::listWithRule;
     QTest::newRow("connect-failed") << Scene::connectFailed;
     QTest::newRow("quit") << Scene::quit;
 }
