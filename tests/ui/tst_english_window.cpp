@@ -116,8 +116,10 @@ private slots:
     void noChineseInView();
 
 private:
-    // Brings the window into the scene; the topmost dialog it opened, or the window.
+    // Brings the window into the scene; false when that does not come.
     bool open(Scene scene);
+    // The scenes of the auto-reply lists: the manager and its dialogs, the terminal's button.
+    bool openAutoReply(Scene scene);
     PnlCom *openTerminal();
     DialogOverlay *pressHeader(ItemButton *button);
 
@@ -195,33 +197,16 @@ bool TestEnglishWindow::open(Scene scene)
     }
     case Scene::addPort:
         return bodyOf<DlgComEdit>(pressHeader(header->addButton()));
-    case Scene::editPort: {
+    case Scene::editPort:
+    case Scene::connectFailed: {
         if (!openTerminal())
             return false;
-        click(m_app->home()->listPane()->cards().value(0)->setupButton());
+        ItemComCard *card = m_app->home()->listPane()->cards().value(0);
+        click(scene == Scene::editPort ? card->setupButton() : card->connectButton());
         return waitForDialog(m_app.get(), 1);
     }
     case Scene::settings:
         return bodyOf<DlgSetup>(pressHeader(header->setupButton()));
-    case Scene::autoReplyLists:
-    case Scene::autoReplyListEditor:
-    case Scene::ruleEditor:
-    case Scene::scriptRuleEditor: {
-        auto *manager = bodyOf<DlgAutorplManager>(pressHeader(header->autoReplyButton()));
-        if (!manager || scene == Scene::autoReplyLists)
-            return manager;
-        QTest::mouseClick(manager->addButton(), Qt::LeftButton);
-        auto *list = bodyOf<DlgAutorplList>(waitForDialog(m_app.get(), 2));
-        if (!list || scene == Scene::autoReplyListEditor)
-            return list;
-        QTest::mouseClick(list->addButton(), Qt::LeftButton);
-        auto *rule = bodyOf<DlgAutorplItem>(waitForDialog(m_app.get(), 3));
-        if (!rule || scene == Scene::ruleEditor)
-            return rule;
-        return choose(rule->typeRow()->dropdown(),
-                      AutoReply::labelOf(AutoReply::MatchType::Script)) &&
-               QTest::qWaitFor([rule] { return rule->helpLabel()->isVisible(); }, 3000);
-    }
     case Scene::recordToFile: {
         PnlCom *panel = openTerminal();
         if (!panel)
@@ -236,28 +221,24 @@ bool TestEnglishWindow::open(Scene scene)
         panel->quickButtons()->editQuickCmd(QuickCmdManager::instance().cmds.value(0));
         return waitForDialog(m_app.get(), 1);
     }
-    case Scene::autoReplyAlert: {
-        PnlCom *panel = openTerminal();
-        auto *button = panel ? panel->autoReplyButton()->findChild<ItemButton *>() : nullptr;
-        if (!button)
-            return false;
-        QTest::mouseClick(button, Qt::LeftButton);
-        return waitForDialog(m_app.get(), 1);
+    case Scene::quit:
+        return pressHeader(header->quitButton());
+    default:
+        return openAutoReply(scene);
     }
-    case Scene::autoReplyChooser:
-    case Scene::listWithRule: {
+}
+
+bool TestEnglishWindow::openAutoReply(Scene scene)
+{
+    if (scene == Scene::autoReplyChooser || scene == Scene::listWithRule) {
         AutoReply::Fields rule;
         rule.recvMatch = QStringLiteral("AT");
         rule.sendStr = QStringLiteral("OK");
         AutoReplyManager::instance().lists.append(std::make_shared<AutoReplyList>(
             QStringLiteral("Modem"), QList{std::make_shared<AutoReply>(rule)}));
-        if (scene == Scene::listWithRule) {
-            auto *manager = bodyOf<DlgAutorplManager>(pressHeader(header->autoReplyButton()));
-            if (!manager || manager->editButtons().isEmpty())
-                return false;
-            click(manager->editButtons().first());
-            return bodyOf<DlgAutorplList>(waitForDialog(m_app.get(), 2));
-        }
+    }
+    if (scene == Scene::autoReplyAlert || scene == Scene::autoReplyChooser) {
+        // The terminal's auto-reply button: an alert without lists, else the chooser.
         PnlCom *panel = openTerminal();
         auto *button = panel ? panel->autoReplyButton()->findChild<ItemButton *>() : nullptr;
         if (!button)
@@ -265,16 +246,26 @@ bool TestEnglishWindow::open(Scene scene)
         QTest::mouseClick(button, Qt::LeftButton);
         return waitForDialog(m_app.get(), 1);
     }
-    case Scene::connectFailed: {
-        if (!openTerminal())
+    auto *manager =
+        bodyOf<DlgAutorplManager>(pressHeader(m_app->home()->header()->autoReplyButton()));
+    if (!manager || scene == Scene::autoReplyLists)
+        return manager;
+    if (scene == Scene::listWithRule) {
+        if (manager->editButtons().isEmpty())
             return false;
-        click(m_app->home()->listPane()->cards().value(0)->connectButton());
-        return waitForDialog(m_app.get(), 1);
+        click(manager->editButtons().first());
+        return bodyOf<DlgAutorplList>(waitForDialog(m_app.get(), 2));
     }
-    case Scene::quit:
-        return pressHeader(header->quitButton());
-    }
-    return false;
+    QTest::mouseClick(manager->addButton(), Qt::LeftButton);
+    auto *list = bodyOf<DlgAutorplList>(waitForDialog(m_app.get(), 2));
+    if (!list || scene == Scene::autoReplyListEditor)
+        return list;
+    QTest::mouseClick(list->addButton(), Qt::LeftButton);
+    auto *rule = bodyOf<DlgAutorplItem>(waitForDialog(m_app.get(), 3));
+    if (!rule || scene == Scene::ruleEditor)
+        return rule;
+    return choose(rule->typeRow()->dropdown(), AutoReply::labelOf(AutoReply::MatchType::Script)) &&
+           QTest::qWaitFor([rule] { return rule->helpLabel()->isVisible(); }, 3000);
 }
 
 void TestEnglishWindow::noChineseInView_data()
