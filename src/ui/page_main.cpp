@@ -84,7 +84,7 @@ void PageMain::addCom()
     // The dialog makes its own new entry on a free system port; only "ok" adds it.
     auto *dialog = new DlgComEdit();
     ShowDialog::withContent(m_header, {WHBtn::ok(), WHBtn::cancel()}, dialog,
-                            QStringLiteral("添加串口"), [dialog](std::optional<QString> key) {
+                            tr("添加串口"), [dialog](std::optional<QString> key) {
                                 if (key != WHBtn::kOk || !dialog->com)
                                     return;
                                 ComManager::instance().addCom(dialog->com);
@@ -97,22 +97,25 @@ void PageMain::openAutoReplyManager()
 {
     // Every change is saved inside the manager; closing it needs nothing more.
     ShowDialog::withContent(m_header, {WHBtn::close()}, new DlgAutorplManager,
-                            QStringLiteral("自动应答管理"));
+                            tr("自动应答管理"));
 }
 
 void PageMain::openSetup()
 {
     const MConfig &current = MConfig::instance();
     auto *dlg =
-        new DlgSetup(current.fileLog.value_or(QString()), current.fileJsLog.value_or(QString()));
+        new DlgSetup(current.fileLog.value_or(QString()), current.fileJsLog.value_or(QString()),
+                     current.isEnglish());
     ShowDialog::withContent(m_header, {WHBtn::ok(), WHBtn::cancel()}, dlg,
-                            QStringLiteral("软件设置"), [dlg](std::optional<QString> key) {
+                            tr("软件设置"), [dlg](std::optional<QString> key) {
                                 if (key != WHBtn::kOk)
                                     return;
                                 // Exactly as typed, empty texts included.
                                 MConfig &settings = MConfig::instance();
                                 settings.fileLog = dlg->fileLog();
                                 settings.fileJsLog = dlg->fileJsLog();
+                                settings.language = dlg->english() ? QStringLiteral("en")
+                                                                   : QStringLiteral("zh");
                                 ErrorCapture::run([&settings] { settings.doSave(); });
                             });
 }

@@ -1,6 +1,7 @@
 #include "ui/vl_application.h"
 
-#include "ui/qt_translations.h"
+#include "ui/ui_language.h"
+#include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/ui/m_styles.h"
@@ -33,8 +34,8 @@ bool VlApplication::notify(QObject *receiver, QEvent *event)
 void VlApplication::runStartup()
 {
     Managers::runStartup();
-    // Qt's own dialogs and menus in the interface language.
-    ErrorCapture::run([] { QtTranslations::apply(QLocale::Chinese); });
+    // The interface language of the settings, Qt's own dialogs and menus included.
+    ErrorCapture::run([] { UiLanguage::apply(MConfig::instance().isEnglish()); });
 }
 
 QFont VlApplication::themeFont()

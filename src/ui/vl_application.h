@@ -14,7 +14,8 @@ public:
 
     // Start-up steps on the managers (see Managers), strictly one after the other:
     // diagnostic log, settings (data folder), auto-reply lists, port list and its activity
-    // timer, quick commands, Qt's own texts in Chinese. A step that fails is logged with
+    // timer, quick commands, the interface language of the settings (Chinese unless English
+    // is chosen, Qt's own texts with it). A step that fails is logged with
     // "MDATA" and the later steps
     // still run.
     static void runStartup();

@@ -24,6 +24,9 @@ private slots:
     void unreadableConfigIsSetAside();
     void doSaveWritesCompactInOrder();
     void dataPathBeforeInit();
+    void languageKey_data();
+    void languageKey();
+    void languageChosenIsWrittenLast();
 };
 
 namespace {
@@ -212,6 +215,79 @@ void TstMConfig::dataPathBeforeInit()
     MConfig config;
     QCOMPARE(config.dataPath("comList.jsn"), QString("./mdata/comList.jsn"));
     QCOMPARE(config.getFileJsLog("COM1"), QString());
+}
+
+void TstMConfig::languageKey_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QByteArray>("saved"); // the "language" member written back, if any
+    const QByteArray templates = "\"fileLog\":\"/r\",\"fileJsLog\":\"/j\"";
+    QTest::newRow("no key: Chinese, none written")
+        << "{" + templates + "}" << false << QByteArray();
+    QTest::newRow("null: Chinese, none written")
+        << "{" + templates + ",\"language\":null}" << false << QByteArray();
+    QTest::newRow("zh") << "{" + templates + ",\"language\":\"zh\"}" << false
+                        << QByteArray(",\"language\":\"zh\"");
+    QTest::newRow("en") << "{" + templates + ",\"language\":\"en\"}" << true
+                        << QByteArray(",\"language\":\"en\"");
+    QTest::newRow("en first: written after the templates")
+        << "{\"language\":\"en\"," + templates + "}" << true
+        << QByteArray(",\"language\":\"en\"");
+    QTest::newRow("unknown value: Chinese, kept")
+        << "{" + templates + ",\"language\":\"fr\"}" << false
+        << QByteArray(",\"language\":\"fr\"");
+}
+
+void TstMConfig::languageKey()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, english);
+    QFETCH(QByteArray, saved);
+    QTemporaryDir tmp;
+    QDir().mkpath(tmp.filePath("mdata"));
+    writeFile(tmp.filePath("mdata/config.jsn"), content);
+
+    LogCapture log;
+    MConfig config;
+    config.doInit(tmp.path());
+    QCOMPARE(config.isEnglish(), english);
+    QCOMPARE(config.fileLog.value(), QString("/r"));
+    config.doSave();
+    QCOMPARE(readFile(tmp.filePath("mdata/config.jsn")),
+             "{\"fileLog\":\"/r\",\"fileJsLog\":\"/j\"" + saved + "}");
+    QVERIFY(log.lines().isEmpty());
+
+    // A language that is no text makes the file unreadable, as a template that is none does.
+    writeFile(tmp.filePath("mdata/config.jsn"), "{\"fileLog\":\"/r\",\"language\":1}");
+    MConfig refused;
+    refused.doInit(tmp.path());
+    QVERIFY(!refused.language);
+    QCOMPARE(refused.fileLog.value(), tmp.path() + "/testLog/S_%S.log");
+    QCOMPARE(log.withTag("MDATA").size(), 1);
+}
+
+void TstMConfig::languageChosenIsWrittenLast()
+{
+    QTemporaryDir tmp;
+    MConfig config;
+    config.doInit(tmp.path());
+    config.fileLog = "/r";
+    config.fileJsLog = "/j";
+    config.language = "en";
+    config.doSave();
+    QCOMPARE(readFile(tmp.filePath("mdata/config.jsn")),
+             QByteArray("{\"fileLog\":\"/r\",\"fileJsLog\":\"/j\",\"language\":\"en\"}"));
+    MConfig again;
+    again.doInit(tmp.path());
+    QVERIFY(again.isEnglish());
+    // Back to Chinese is stored as such.
+    again.language = "zh";
+    again.doSave();
+    MConfig third;
+    third.doInit(tmp.path());
+    QCOMPARE(third.language, QString("zh"));
+    QVERIFY(!third.isEnglish());
 }
 
 QTEST_GUILESS_MAIN(TstMConfig)

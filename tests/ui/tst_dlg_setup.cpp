@@ -15,6 +15,7 @@
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/ui/item_mouse_region.h"
+#include "vl_lib/ui/item_row_dropdown.h"
 #include "vl_lib/ui/item_row_text_field.h"
 
 #include <QDir>
@@ -47,6 +48,8 @@ private slots:
     void legend();
     void writeErrorIsLogged();
     void titleBarOpensAutoReplyManager();
+    void languageChoice_data();
+    void languageChoice();
 
 private:
     DlgSetup *openSetup();
@@ -228,6 +231,57 @@ void TestDlgSetup::titleBarOpensAutoReplyManager()
     QCOMPARE(buttonLabels(dialog), QStringList{"关闭"});
     press(dialog, QStringLiteral("close"));
     QTRY_VERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());
+}
+
+void TestDlgSetup::languageChoice_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // the "language" member of config.jsn, if any
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("none, English chosen")
+        << QByteArray() << "中文"
+        << "English"
+        << "ok" << QByteArray(",\"language\":\"en\"");
+    QTest::newRow("English, Chinese chosen") << QByteArray(",\"language\":\"en\"") << "English"
+                                             << "中文"
+                                             << "ok" << QByteArray(",\"language\":\"zh\"");
+    QTest::newRow("none, unchanged") << QByteArray() << "中文"
+                                     << "中文"
+                                     << "ok" << QByteArray(",\"language\":\"zh\"");
+    QTest::newRow("none, English cancelled") << QByteArray() << "中文"
+                                             << "English"
+                                             << "cancel" << QByteArray();
+}
+
+void TestDlgSetup::languageChoice()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, choice);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, written);
+    const QByteArray before = "{\"fileLog\":\"/l\",\"fileJsLog\":\"/j\"" + stored + "}";
+    QVERIFY(TestFiles::write(configPath(), before));
+    MConfig::instance().doInit(m_dir->path());
+    DlgSetup *dlg = openSetup();
+    QVERIFY(dlg);
+    QCOMPARE(dlg->languageRow()->label()->text(), QStringLiteral("界面语言"));
+    QCOMPARE(dlg->languageRow()->dropdown()->items(), (QStringList{"中文", "English"}));
+    QCOMPARE(dlg->languageRow()->dropdown()->shownText(), shown);
+    QCOMPARE(dlg->languageNote()->text(), QStringLiteral("下次启动时生效"));
+    QVERIFY(dlg->languageNote()->isVisible());
+    QVERIFY(choose(dlg->languageRow()->dropdown(), choice));
+    QTRY_COMPARE(dlg->languageRow()->dropdown()->shownText(), choice);
+    press(waitForDialog(m_app.get(), 1), key);
+    QTRY_VERIFY(DialogOverlay::openOn(m_app.get()).isEmpty());
+    QVERIFY(waitForRequestedDialogs());
+    // The choice is stored for the next start; this run keeps its language.
+    QCOMPARE(TestFiles::read(configPath()),
+             written.isEmpty() ? before : "{\"fileLog\":\"/l\",\"fileJsLog\":\"/j\"" + written + "}");
+    QCOMPARE(MConfig::instance().isEnglish(), key == "ok" ? choice == "English" : stored.contains("en"));
+    QCOMPARE(WHBtn::ok().label, QStringLiteral("确定"));
 }
 
 QTEST_MAIN(TestDlgSetup)

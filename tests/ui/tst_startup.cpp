@@ -1,11 +1,14 @@
 #include "support/log_capture.h"
 #include "ui/my_app.h"
+#include "ui/qt_translations.h"
+#include "ui/ui_language.h"
 #include "ui/vl_application.h"
 #include "vl_lib/com/auto_reply_manager.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/com/quick_cmd_manager.h"
+#include "vl_lib/ui/wh_btn.h"
 #include "vl_lib/vl_error.h"
 
 #include <QDir>
@@ -59,6 +62,8 @@ private slots:
     void widgetEventExceptionIsToolkitError();
     void timerExceptionIsGlobalError();
     void windowSize();
+    void startupLanguage_data();
+    void startupLanguage();
 
 private:
     // Fresh for each test, as the program makes them once at its start.
@@ -172,6 +177,41 @@ void TstStartup::windowSize()
     QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
     window.resize(800, 400);
     QVERIFY(window.width() >= 1024 && window.height() >= 576);
+}
+
+void TstStartup::startupLanguage_data()
+{
+    QTest::addColumn<QByteArray>("config"); // empty: no config.jsn
+    QTest::addColumn<bool>("english");
+    QTest::newRow("no file") << QByteArray() << false;
+    QTest::newRow("no key") << QByteArray("{\"fileLog\":\"\",\"fileJsLog\":\"\"}") << false;
+    QTest::newRow("zh") << QByteArray("{\"language\":\"zh\"}") << false;
+    QTest::newRow("en") << QByteArray("{\"language\":\"en\"}") << true;
+}
+
+void TstStartup::startupLanguage()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(bool, english);
+    QTemporaryDir tmp;
+    QDir().mkpath(tmp.filePath("mdata"));
+    if (!config.isEmpty()) {
+        QFile f(tmp.filePath("mdata/config.jsn"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(config);
+    }
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(tmp.path());
+    LogCapture log;
+    VlApplication::runStartup();
+    QDir::setCurrent(previous);
+
+    QCOMPARE(UiLanguage::isEnglish(), english);
+    QCOMPARE(WHBtn::ok().label, english ? QStringLiteral("OK") : QStringLiteral("确定"));
+    // Qt's own texts: its Chinese catalogue with Chinese, none (Qt's English) with English.
+    QCOMPARE(QtTranslations::isApplied(), !english);
+    QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join('\n')));
+    UiLanguage::apply(false);
 }
 
 int main(int argc, char *argv[])

@@ -47,7 +47,7 @@ DlgAutorplItem::DlgAutorplItem(std::shared_ptr<AutoReply> rule, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kGap);
-    m_typeRow = new ItemRowDropdown(typeLabels(), QStringLiteral("匹配关系:"), kLabelWidth,
+    m_typeRow = new ItemRowDropdown(typeLabels(), tr("匹配关系:"), kLabelWidth,
                                     m_selectedLabel, 32, this);
     connect(m_typeRow, &ItemRowDropdown::chosen, this,
             ErrorCapture::guarded([this](const QString &label) { selectLabel(label); }));
@@ -70,13 +70,13 @@ QStringList DlgAutorplItem::typeLabels()
 QStringList DlgAutorplItem::helpLines()
 {
     return {
-        QStringLiteral("JS接口函数: function parse(recv)"),
-        QStringLiteral("输入参数: recv类型为串口接收到的数据数组, 如: [0x01, 0x02]"),
-        QStringLiteral("函数返回: 可以有2种类型"),
-        QStringLiteral("    1.直接返回发送到串口的回复数据，类型数组"),
-        QStringLiteral("    2.返回结构型数据{'rpl':[0x01, 0x02], 'log':\"xxxxxxx\"}"),
-        QStringLiteral("        rpl--发送到串口的回复数据"),
-        QStringLiteral("        log--保存到jsLog文件中"),
+        tr("JS接口函数: function parse(recv)"),
+        tr("输入参数: recv类型为串口接收到的数据数组, 如: [0x01, 0x02]"),
+        tr("函数返回: 可以有2种类型"),
+        tr("    1.直接返回发送到串口的回复数据，类型数组"),
+        tr("    2.返回结构型数据{'rpl':[0x01, 0x02], 'log':\"xxxxxxx\"}"),
+        tr("        rpl--发送到串口的回复数据"),
+        tr("        log--保存到jsLog文件中"),
     };
 }
 
@@ -93,14 +93,14 @@ QWidget *DlgAutorplItem::_showOtherType()
     recvOptions.labelWidth = kLabelWidth;
     recvOptions.suffixAction = m_recvHex;
     auto *recvRow = new ItemRowTextField(m_rule->recvMatch().value_or(QString()),
-                                         QStringLiteral("接收数据:"), recvOptions);
+                                         tr("接收数据:"), recvOptions);
     m_recvField = recvRow->lineEdit();
     column->addWidget(recvRow);
 
     ItemRowTextFieldOptions sendOptions;
     sendOptions.labelWidth = kLabelWidth;
     auto *sendRow = new ItemRowTextField(m_rule->sendStr.value_or(QString()),
-                                         QStringLiteral("发送数据:"), sendOptions);
+                                         tr("发送数据:"), sendOptions);
     m_sendField = sendRow->lineEdit();
     column->addWidget(sendRow);
 

@@ -41,7 +41,7 @@ DlgAutorplList::DlgAutorplList(std::shared_ptr<AutoReplyList> list, QWidget *par
     column->setSpacing(0);
 
     // The label keeps a gap before its field.
-    const QString nameLabel = QStringLiteral("名称:");
+    const QString nameLabel = tr("名称:");
     ItemRowTextFieldOptions nameOptions;
     nameOptions.labelWidth =
         QFontMetrics(MStyles::textStylePrimary().font()).horizontalAdvance(nameLabel) + kLabelGap;
@@ -67,7 +67,7 @@ DlgAutorplList::DlgAutorplList(std::shared_ptr<AutoReplyList> list, QWidget *par
     MStyles::seeThrough(scroll);
     column->addWidget(scroll, 1);
 
-    m_add = ItemButton::elevation(QStringLiteral("添加匹配规则"));
+    m_add = ItemButton::elevation(tr("添加匹配规则"));
     connect(m_add, &ItemButton::clicked, this,
             ErrorCapture::guarded([this] { editAutoReply(-1, nullptr); }));
     m_add->setFixedSize(170, 32);
@@ -118,13 +118,13 @@ QWidget *DlgAutorplList::ruleCard(qsizetype index, const std::shared_ptr<AutoRep
 
     const MTextStyle text = MStyles::textStylePrimary();
     auto *recvLine = new QHBoxLayout();
-    recvLine->addWidget(styledLabel(QStringLiteral("接收:"), text));
+    recvLine->addWidget(styledLabel(tr("接收:"), text));
     recvLine->addWidget(styledLabel(rule->recvMatch().value_or(QString()), text), 1);
     recvLine->addWidget(styledLabel(rule->smatchLabel(), MStyles::textStyleSecondary()));
     lines->addLayout(recvLine);
 
     auto *sendLine = new QHBoxLayout();
-    sendLine->addWidget(styledLabel(QStringLiteral("发送:"), text));
+    sendLine->addWidget(styledLabel(tr("发送:"), text));
     auto *sendText = new ItemElidedLabel(sendTextOf(*rule));
     text.applyTo(sendText);
     sendLine->addWidget(sendText, 1);
@@ -181,7 +181,7 @@ void DlgAutorplList::editAutoReply(qsizetype index, const std::shared_ptr<AutoRe
         buttons.prepend(WHBtn::del());
     auto *dlg = new DlgAutorplItem(working);
     dlg->listName = m_list->name;
-    ShowDialog::withContent(this, buttons, dlg, QStringLiteral("编辑自动应答"),
+    ShowDialog::withContent(this, buttons, dlg, tr("编辑自动应答"),
                             [this, index, working](std::optional<QString> key) {
                                 if (key == WHBtn::kOk) {
                                     if (index < 0)
@@ -190,7 +190,7 @@ void DlgAutorplList::editAutoReply(qsizetype index, const std::shared_ptr<AutoRe
                                         m_list->autoReply.at(index)->copy(*working);
                                     DlgAutorplManager::saveLists();
                                 } else if (key == WHBtn::kDelete && index >= 0) {
-                                    ShowDialog::confirm(this, QStringLiteral("确定删除自动应答吗?"),
+                                    ShowDialog::confirm(this, tr("确定删除自动应答吗?"),
                                                         [this, index](std::optional<bool> yes) {
                                                             if (yes.value_or(false)) {
                                                                 m_list->del(index);
@@ -216,7 +216,7 @@ std::optional<QString> DlgAutorplList::_doCheck()
 {
     const QString name = m_nameRow->text();
     if (name.isEmpty())
-        return QStringLiteral("请输入名称!");
+        return tr("请输入名称!");
     m_name = name;
     return std::nullopt;
 }

@@ -34,7 +34,7 @@ DlgAutorplManager::DlgAutorplManager(QWidget *parent) : DlgMine(parent)
     MStyles::seeThrough(scroll);
     column->addWidget(scroll, 1);
 
-    m_add = ItemButton::elevation(QStringLiteral("添加自动应答"));
+    m_add = ItemButton::elevation(tr("添加自动应答"));
     connect(m_add, &ItemButton::clicked, this,
             ErrorCapture::guarded([this] { editAutoReply(nullptr); }));
     m_add->setFixedSize(200, 32);
@@ -64,7 +64,7 @@ QWidget *DlgAutorplManager::listCard(const std::shared_ptr<AutoReplyList> &list)
     auto *row = new QWidget();
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(8, 0, 0, 0);
-    auto *caption = new QLabel(QStringLiteral("名称:"));
+    auto *caption = new QLabel(tr("名称:"));
     MStyles::textStylePrimary().applyTo(caption);
     auto *name = new QLabel(list->name);
     name->setTextFormat(Qt::PlainText);
@@ -92,7 +92,7 @@ void DlgAutorplManager::editAutoReply(const std::shared_ptr<AutoReplyList> &list
     if (list)
         buttons.prepend(WHBtn::del());
     auto *dlg = new DlgAutorplList(working);
-    ShowDialog::withContent(this, buttons, dlg, QStringLiteral("自动应答列表编辑"),
+    ShowDialog::withContent(this, buttons, dlg, tr("自动应答列表编辑"),
                             [this, list, working, dlg](std::optional<QString> key) {
                                 if (key == WHBtn::kOk)
                                     takeWorkingList(list, working, dlg->name());
@@ -125,7 +125,7 @@ void DlgAutorplManager::takeWorkingList(const std::shared_ptr<AutoReplyList> &st
 void DlgAutorplManager::askDelete(const std::shared_ptr<AutoReplyList> &stored)
 {
     const QString message =
-        QStringLiteral("确定删除自动应答: ") + stored->name + QStringLiteral(" 吗?");
+        tr("确定删除自动应答: %1 吗?").arg(stored->name);
     ShowDialog::confirm(this, message, [this, stored](std::optional<bool> yes) {
         if (yes.value_or(false)) {
             // This very list: names may repeat after a rename, and the first list of

@@ -150,7 +150,7 @@ void DlgComEdit::buildView()
                               std::function<void(const QString &)> apply) {
         return addRow(column, items, label, std::move(apply));
     };
-    m_portRow = row(m_sysComList, QStringLiteral("串口:"), [this](const QString &text) {
+    m_portRow = row(m_sysComList, tr("串口:"), [this](const QString &text) {
         // A system port chosen: the network name goes.
         m_serialChoice = text;
         m_networkRow->setText(QString());
@@ -169,21 +169,21 @@ void DlgComEdit::buildView()
     m_networkHint->setContentsMargins(kLabelWidth, 0, 0, 0);
     MStyles::textStylePrimary(MColor::info(), 12).applyTo(m_networkHint);
     column->addWidget(m_networkHint);
-    m_baudRow = row(m_baudChoices, QStringLiteral("波特率:"), [this](const QString &text) {
+    m_baudRow = row(m_baudChoices, tr("波特率:"), [this](const QString &text) {
         com->setBaudrate(int(EUtil::stringToInt(text)));
     });
-    m_dataBitsRow = row(m_dataBitChoices, QStringLiteral("数据位:"), [this](const QString &text) {
+    m_dataBitsRow = row(m_dataBitChoices, tr("数据位:"), [this](const QString &text) {
         com->setDatabits(int(EUtil::stringToInt(text)));
     });
-    m_stopBitsRow = row(m_stopBitChoices, QStringLiteral("停止位:"), [this](const QString &text) {
+    m_stopBitsRow = row(m_stopBitChoices, tr("停止位:"), [this](const QString &text) {
         com->setStopbits(int(EUtil::stringToInt(text)));
     });
-    m_parityRow = row(m_parityChoices, QStringLiteral("校验位:"),
+    m_parityRow = row(m_parityChoices, tr("校验位:"),
                       [this](const QString &text) { com->setParity(text); });
     ItemRowTextFieldOptions options;
     options.labelWidth = kLabelWidth;
     options.suffix = ItemRowTextField::greySuffix(QStringLiteral("ms"));
-    _ctrlGapTime = new ItemRowTextField(QString(), QStringLiteral("成帧间隔:"), options, this);
+    _ctrlGapTime = new ItemRowTextField(QString(), tr("成帧间隔:"), options, this);
     column->addWidget(_ctrlGapTime);
     column->addStretch(1);
     columns->addLayout(buildLineColumn(), kLineColumnWidth);

@@ -50,7 +50,7 @@ void DlgComSave::pickFile()
 std::optional<QString> DlgComSave::_doCheck()
 {
     if (m_field->text().isEmpty())
-        return QStringLiteral("请输入保存文件");
+        return tr("请输入保存文件");
     fileName = m_field->text();
     return std::nullopt;
 }

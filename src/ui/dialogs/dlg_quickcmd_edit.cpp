@@ -19,8 +19,8 @@ DlgQuickCmdEdit::DlgQuickCmdEdit(const QString &name, const QString &sendStr, bo
     column->setSpacing(0);
     ItemRowTextFieldOptions rowOptions;
     rowOptions.labelWidth = 80;
-    m_name = new ItemRowTextField(name, QStringLiteral("名称:"), rowOptions, this);
-    m_send = new ItemRowTextField(sendStr, QStringLiteral("发送数据:"), rowOptions, this);
+    m_name = new ItemRowTextField(name, tr("名称:"), rowOptions, this);
+    m_send = new ItemRowTextField(sendStr, tr("发送数据:"), rowOptions, this);
     column->addWidget(m_name);
     column->addSpacing(5);
     column->addWidget(m_send);
@@ -65,9 +65,9 @@ void DlgQuickCmdEdit::toggleReturn()
 std::optional<QString> DlgQuickCmdEdit::_doCheck()
 {
     if (m_send->text().isEmpty())
-        return QStringLiteral("请输入发送数据!");
+        return tr("请输入发送数据!");
     if (m_name->text().isEmpty())
-        return QStringLiteral("请输入名称!");
+        return tr("请输入名称!");
     name = m_name->text();
     sendStr = m_send->text();
     return std::nullopt;

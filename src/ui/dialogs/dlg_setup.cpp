@@ -4,14 +4,18 @@
 #include "ui/items/item_icon_button.h"
 #include "ui/items/item_template_legend.h"
 #include "vl_lib/error_capture.h"
+#include "vl_lib/ui/item_row_dropdown.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/m_styles.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
-DlgSetup::DlgSetup(const QString &fileLog, const QString &fileJsLog, QWidget *parent)
-    : DlgMine(parent), m_fileLog(fileLog), m_fileJsLog(fileJsLog)
+DlgSetup::DlgSetup(const QString &fileLog, const QString &fileJsLog, bool english,
+                   QWidget *parent)
+    : DlgMine(parent), m_fileLog(fileLog), m_fileJsLog(fileJsLog), m_english(english)
 {
     setObjectName(QStringLiteral("dlgSetup"));
     setFixedSize(kWidth, kHeight);
@@ -19,12 +23,36 @@ DlgSetup::DlgSetup(const QString &fileLog, const QString &fileJsLog, QWidget *pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addStretch(1);
-    _ctrlLogFile = templateRow(fileLog, QStringLiteral("数据记录文件名"), m_logButton);
+    _ctrlLogFile = templateRow(fileLog, tr("数据记录文件名"), m_logButton);
     column->addWidget(_ctrlLogFile);
-    _ctrlJsLogFile = templateRow(fileJsLog, QStringLiteral("JS脚本记录文件名"), m_jsLogButton);
+    _ctrlJsLogFile = templateRow(fileJsLog, tr("JS脚本记录文件名"), m_jsLogButton);
     column->addWidget(_ctrlJsLogFile);
     column->addWidget(new ItemTemplateLegend());
+    column->addWidget(languageLine());
     column->addStretch(1);
+}
+
+QStringList DlgSetup::languages()
+{
+    return {QStringLiteral("中文"), QStringLiteral("English")};
+}
+
+QWidget *DlgSetup::languageLine()
+{
+    auto *line = new QWidget();
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    const QStringList choices = languages();
+    m_languageRow = new ItemRowDropdown(choices, tr("界面语言"), kLabelWidth,
+                                        choices.value(m_english ? 1 : 0), kLanguageHeight);
+    m_languageRow->setFixedWidth(kLabelWidth + kLanguageWidth);
+    m_languageNote = new QLabel(tr("下次启动时生效"));
+    MStyles::textStylePrimary(MColor::info(), 13).applyTo(m_languageNote);
+    row->addWidget(m_languageRow);
+    row->addWidget(m_languageNote);
+    row->addStretch(1);
+    return line;
 }
 
 QList<QStringList> DlgSetup::legend()
@@ -57,5 +85,6 @@ std::optional<QString> DlgSetup::_doCheck()
 {
     m_fileLog = _ctrlLogFile->text();
     m_fileJsLog = _ctrlJsLogFile->text();
+    m_english = m_languageRow->dropdown()->selected() == languages().value(1);
     return std::nullopt;
 }

@@ -11,13 +11,17 @@
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/show_dialog.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QToolTip>
 
 namespace {
 
-const WHBtn kManage{QStringLiteral("manage"), QStringLiteral("管理")};
+WHBtn manageButton()
+{
+    return {QStringLiteral("manage"), QCoreApplication::translate("ItemAutoReplyButton", "管理")};
+}
 
 void savePorts()
 {
@@ -37,10 +41,10 @@ ItemAutoReplyButton::ItemAutoReplyButton(std::shared_ptr<Com> com, QWidget *pare
 void ItemAutoReplyButton::refresh()
 {
     const bool on = m_com->options.autoReplyEnable;
-    const QString label = on ? QStringLiteral("应答使能") : QStringLiteral("应答禁用");
+    const QString label = on ? tr("应答使能") : tr("应答禁用");
     const QString toolTip =
-        on ? QStringLiteral("自动应答: ") + m_com->autoReplyName().value_or(QString())
-           : QStringLiteral("未启用应答");
+        on ? tr("自动应答: %1").arg(m_com->autoReplyName().value_or(QString()))
+           : tr("未启用应答");
     if (m_button && m_button->label() == label && m_button->toolTip() == toolTip)
         return;
     auto *button = ItemButton::outline(label, on ? MColorType::success : MColorType::error);
@@ -66,7 +70,7 @@ void ItemAutoReplyButton::onTap()
         setAutoRply();
         return;
     }
-    ShowDialog::confirm(this, QStringLiteral("确定不启用自动应答?"),
+    ShowDialog::confirm(this, tr("确定不启用自动应答?"),
                         [this](std::optional<bool> yes) {
                             if (!yes.value_or(false))
                                 return;
@@ -83,7 +87,7 @@ void ItemAutoReplyButton::setAutoRply()
         select(true);
         return;
     }
-    ShowDialog::alert(this, QStringLiteral("请先添加自动应答!"), [this] {
+    ShowDialog::alert(this, tr("请先添加自动应答!"), [this] {
         ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, new DlgAutorplManager,
                                 QString(), [this](std::optional<QString>) { select(true); });
     });
@@ -95,16 +99,16 @@ void ItemAutoReplyButton::select(bool withManage)
         return;
     QList<WHBtn> buttons{WHBtn::ok(), WHBtn::cancel()};
     if (withManage)
-        buttons.prepend(kManage);
+        buttons.prepend(manageButton());
     auto *dlg = new DlgAutorplSelect(m_com->autoReplyName().value_or(QString()));
-    ShowDialog::withContent(this, buttons, dlg, QStringLiteral("选择自动应答"),
+    ShowDialog::withContent(this, buttons, dlg, tr("选择自动应答"),
                             [this, dlg](std::optional<QString> key) {
                                 if (key == WHBtn::kOk) {
                                     enableWith(dlg->selected());
-                                } else if (key == kManage.key) {
+                                } else if (key == manageButton().key) {
                                     ShowDialog::withContent(
                                         this, {WHBtn::ok(), WHBtn::cancel()}, new DlgAutorplManager,
-                                        QStringLiteral("自动应答管理"),
+                                        tr("自动应答管理"),
                                         [this](std::optional<QString>) { select(false); });
                                 }
                             });

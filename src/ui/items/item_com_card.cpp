@@ -95,12 +95,12 @@ QWidget *ItemComCard::counterRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    m_recvLight = new ItemActivityLight(QStringLiteral("R"), QStringLiteral("接收计数"), row);
-    m_sendLight = new ItemActivityLight(QStringLiteral("T"), QStringLiteral("发送计数"), row);
+    m_recvLight = new ItemActivityLight(QStringLiteral("R"), tr("接收计数"), row);
+    m_sendLight = new ItemActivityLight(QStringLiteral("T"), tr("发送计数"), row);
     // On the card's face; the two counts share the free width half and half.
     m_recvCount = new ItemCounterText(MStyles::textStylePrimary(), MColor::background(), row);
     m_sendCount = new ItemCounterText(MStyles::textStylePrimary(), MColor::background(), row);
-    m_clean = new ItemIconBtn({}, kButtonSize, kButtonSize, QStringLiteral("清零"), row);
+    m_clean = new ItemIconBtn({}, kButtonSize, kButtonSize, tr("清零"), row);
     connect(m_clean, &ItemIconBtn::tapped, this, &ItemComCard::cleanRequested);
     layout->addWidget(m_recvLight);
     layout->addWidget(m_recvCount, 1);
@@ -166,14 +166,14 @@ void ItemComCard::applyLink(Link link)
         m_setup->setActive(false);
         m_setup->setToolTipMsg({});
         m_connect->setIcon(icon("assets/connect.svg", MColor::success()));
-        m_connect->setToolTipMsg(QStringLiteral("断开"));
+        m_connect->setToolTipMsg(tr("断开"));
         m_clean->setIcon(icon("assets/clean.svg", grey));
     } else {
         m_setup->setIcon(icon("assets/setup_com.svg", MColor::main()));
         m_setup->setActive(true);
-        m_setup->setToolTipMsg(QStringLiteral("设置"));
+        m_setup->setToolTipMsg(tr("设置"));
         m_connect->setIcon(icon("assets/disconnect.svg", MColor::error()));
-        m_connect->setToolTipMsg(QStringLiteral("连接"));
+        m_connect->setToolTipMsg(tr("连接"));
         m_clean->setIcon(icon("assets/clean.svg", MColor::main()));
     }
 }

@@ -356,9 +356,9 @@ void ItemRecvView::contextMenuEvent(QContextMenuEvent *event)
     // Shown without a nested event loop; it deletes itself when closed.
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *copyAction = menu->addAction(QStringLiteral("复制"), this, [this] { copy(); });
+    QAction *copyAction = menu->addAction(tr("复制"), this, [this] { copy(); });
     copyAction->setEnabled(m_ctrl->hasSelection());
-    menu->addAction(QStringLiteral("全选"), this, [this] { selectAll(); });
+    menu->addAction(tr("全选"), this, [this] { selectAll(); });
     menu->popup(event->globalPos());
 }
 

@@ -22,8 +22,8 @@ ItemSearchBar::ItemSearchBar(QWidget *parent) : QWidget(parent)
     m_field->setFixedHeight(26);
     MStyles::textStylePrimary(MColor::fontMain(), 13).applyTo(m_field);
     MStyles::textFieldDecoration(m_field);
-    m_search = ItemButton::text(QStringLiteral("搜索"), this);
-    m_close = ItemButton::text(QStringLiteral("关闭"), this);
+    m_search = ItemButton::text(tr("搜索"), this);
+    m_close = ItemButton::text(tr("关闭"), this);
     row->addWidget(m_field, 1);
     row->addWidget(m_search);
     row->addWidget(m_close);

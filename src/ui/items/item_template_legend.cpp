@@ -26,9 +26,9 @@ ItemTemplateLegend::ItemTemplateLegend(QWidget *parent) : QWidget(parent)
 QList<QStringList> ItemTemplateLegend::columns()
 {
     return {
-        {QStringLiteral("%S - COMx"), QStringLiteral("%h - 时")},
-        {QStringLiteral("%Y - 年"), QStringLiteral("%m - 分")},
-        {QStringLiteral("%M - 月"), QStringLiteral("%s - 秒")},
-        {QStringLiteral("%D - 日")},
+        {QStringLiteral("%S - COMx"), tr("%h - 时")},
+        {tr("%Y - 年"), tr("%m - 分")},
+        {tr("%M - 月"), tr("%s - 秒")},
+        {tr("%D - 日")},
     };
 }

@@ -37,14 +37,14 @@ struct ToolSpec {
 
 // Icon and label of each toolbar entry, in PnlCom::Tool order.
 constexpr ToolSpec kTools[PnlCom::toolCount] = {
-    {"assets/hex.svg", "16进制"},
-    {"assets/time-ontime.svg", "时间戳"},
-    {"assets/show_send.svg", "显示发送内容"},
-    {"assets/screen.svg", "窗口显示"},
-    {"assets/save.svg", "保存"},
-    {"assets/down.svg", "滚动显示"},
-    {"assets/search.svg", "搜索"},
-    {"assets/app_clean.svg", "清除"},
+    {"assets/hex.svg", QT_TRANSLATE_NOOP("PnlCom", "16进制")},
+    {"assets/time-ontime.svg", QT_TRANSLATE_NOOP("PnlCom", "时间戳")},
+    {"assets/show_send.svg", QT_TRANSLATE_NOOP("PnlCom", "显示发送内容")},
+    {"assets/screen.svg", QT_TRANSLATE_NOOP("PnlCom", "窗口显示")},
+    {"assets/save.svg", QT_TRANSLATE_NOOP("PnlCom", "保存")},
+    {"assets/down.svg", QT_TRANSLATE_NOOP("PnlCom", "滚动显示")},
+    {"assets/search.svg", QT_TRANSLATE_NOOP("PnlCom", "搜索")},
+    {"assets/app_clean.svg", QT_TRANSLATE_NOOP("PnlCom", "清除")},
 };
 
 QFrame *divider()
@@ -130,7 +130,7 @@ QWidget *PnlCom::buildToolbar()
     };
     for (int i = 0; i < toolCount; ++i) {
         m_tools[i] = new ItemIconBtn(ItemIconBtn::toggleIcon(QLatin1String(kTools[i].icon), false),
-                                     32, 32, QString::fromUtf8(kTools[i].label));
+                                     32, 32, tr(kTools[i].label));
         connect(m_tools[i], &ItemIconBtn::tapped, this, ErrorCapture::guarded(actions[i]));
         if (i == scrollTool)
             row->addStretch(1);
@@ -340,7 +340,7 @@ void PnlCom::toggleSave()
     auto *dlg = new DlgComSave(proposed);
     const std::shared_ptr<Com> com = m_com;
     ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg,
-                            QStringLiteral("请输入保存的文件"),
+                            tr("请输入保存的文件"),
                             [this, dlg, com](std::optional<QString> key) {
                                 if (key == WHBtn::kOk) {
                                     com->options.recvSave = true;

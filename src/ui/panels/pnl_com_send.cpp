@@ -40,11 +40,11 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
 
     auto *options = new QHBoxLayout();
     options->setSpacing(4);
-    m_hex = iconButton(QStringLiteral("assets/hex.svg"), QStringLiteral("16进制"), this,
+    m_hex = iconButton(QStringLiteral("assets/hex.svg"), tr("16进制"), this,
                        &PnlComSend::toggleHex);
-    m_return = iconButton(QStringLiteral("assets/return.svg"), QStringLiteral("加回车"), this,
+    m_return = iconButton(QStringLiteral("assets/return.svg"), tr("加回车"), this,
                           &PnlComSend::toggleReturn);
-    m_repeat = iconButton(QStringLiteral("assets/auto_repeat.svg"), QStringLiteral("循环发送"),
+    m_repeat = iconButton(QStringLiteral("assets/auto_repeat.svg"), tr("循环发送"),
                           this, &PnlComSend::toggleRepeat);
     ItemRowTextFieldOptions msOptions;
     msOptions.suffix = ItemRowTextField::greySuffix(QStringLiteral("ms"));
@@ -60,7 +60,7 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
 
     auto *sendRow = new QHBoxLayout();
     sendRow->setSpacing(4);
-    m_file = iconButton(QStringLiteral("assets/file-open.svg"), QStringLiteral("发送文件"), this,
+    m_file = iconButton(QStringLiteral("assets/file-open.svg"), tr("发送文件"), this,
                         &PnlComSend::toggleFile);
     m_sendBox = new QLineEdit(this);
     m_sendBox->setObjectName(QStringLiteral("sendBox"));
@@ -70,7 +70,7 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
     m_sendBox->installEventFilter(this);
     connect(m_sendBox, &QLineEdit::returnPressed, this,
             ErrorCapture::guarded([this] { doEnter(); }));
-    m_send = iconButton(QStringLiteral("assets/send.svg"), QStringLiteral("发送"), this,
+    m_send = iconButton(QStringLiteral("assets/send.svg"), tr("发送"), this,
                         &PnlComSend::doSendButton);
     m_send->setActive(false);
     sendRow->addWidget(m_file);
@@ -145,7 +145,7 @@ void PnlComSend::toggleRepeat()
     m_com->options.sendRepeat = !m_com->options.sendRepeat;
     if (m_com->options.sendRepeat) {
         if (!m_com->options.sendFile && m_sendBox->text().isEmpty()) {
-            ShowDialog::alert(this, QStringLiteral("请输入发送内容!"));
+            ShowDialog::alert(this, tr("请输入发送内容!"));
             m_com->options.sendRepeat = false;
             return;
         }

@@ -42,10 +42,10 @@ PnlHeader::PnlHeader(const QString &title, bool maximized, QWidget *parent)
     row->addWidget(m_title);
     row->addStretch(1);
 
-    m_add = iconButton(QStringLiteral("assets/add-circle.svg"), QStringLiteral("添加串口"));
+    m_add = iconButton(QStringLiteral("assets/add-circle.svg"), tr("添加串口"));
     m_autoReply =
-        iconButton(QStringLiteral("assets/auto_reply.svg"), QStringLiteral("自动应答管理"));
-    m_setup = iconButton(QStringLiteral("assets/setup.svg"), QStringLiteral("软件设置"));
+        iconButton(QStringLiteral("assets/auto_reply.svg"), tr("自动应答管理"));
+    m_setup = iconButton(QStringLiteral("assets/setup.svg"), tr("软件设置"));
     m_minimize = iconButton(QStringLiteral("assets/icons/minimize-1.svg"), {});
     m_maximize = iconButton(maximizeIcon(m_maximized), {});
     m_quit = iconButton(QStringLiteral("assets/icons/quit.svg"), {});
@@ -94,7 +94,7 @@ void PnlHeader::doToggleMaximize()
 
 void PnlHeader::doQuit()
 {
-    ShowDialog::confirm(this, QStringLiteral("退出程序吗?"), [](std::optional<bool> yes) {
+    ShowDialog::confirm(this, tr("退出程序吗?"), [](std::optional<bool> yes) {
         // Ports stay as they are and nothing is written: every change is already saved.
         if (yes.value_or(false))
             QCoreApplication::exit(0);

@@ -193,7 +193,7 @@ void PnlList::doConnect(const std::shared_ptr<Com> &com)
         // The card shows the port closed at once; the tabs hear of it once the alert is
         // closed.
         self->refresh();
-        ShowDialog::alert(self, QStringLiteral("连接失败!"), [self, entry] {
+        ShowDialog::alert(self, tr("连接失败!"), [self, entry] {
             if (const std::shared_ptr<Com> closed = entry.lock(); self && closed)
                 self->afterConnect(closed);
         });
@@ -217,7 +217,7 @@ void PnlList::doSetup(const std::shared_ptr<Com> &com)
     std::shared_ptr<Com> twin = Com::from(*com);
     auto *dialog = new DlgComEdit(twin);
     const QList<WHBtn> buttons{WHBtn::del(), WHBtn::ok(), WHBtn::cancel()};
-    ShowDialog::withContent(this, buttons, dialog, QStringLiteral("编辑串口"),
+    ShowDialog::withContent(this, buttons, dialog, tr("编辑串口"),
                             [this, com, twin](std::optional<QString> key) {
                                 if (key == WHBtn::kOk) {
                                     com->copy(*twin);
@@ -231,7 +231,7 @@ void PnlList::doSetup(const std::shared_ptr<Com> &com)
 
 void PnlList::askDelete(const std::shared_ptr<Com> &com, const QString &name)
 {
-    ShowDialog::confirm(this, QStringLiteral("确定删除串口: ") + name + QStringLiteral(" 吗?"),
+    ShowDialog::confirm(this, tr("确定删除串口: %1 吗?").arg(name),
                         [this, com](std::optional<bool> yes) {
                             if (yes.value_or(false))
                                 doDelete(com);

@@ -146,7 +146,7 @@ void PnlQuickButtons::tapQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
         return;
     }
     if (!m_com->isConnected()) {
-        ShowDialog::alert(this, QStringLiteral("请先连接串口!"));
+        ShowDialog::alert(this, tr("请先连接串口!"));
         return;
     }
     m_com->doSendBytes(lowBytes(cmd->getActSend()));
@@ -160,14 +160,14 @@ void PnlQuickButtons::editQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
         buttons.prepend(WHBtn::del());
     auto save = [] { ErrorCapture::run([] { QuickCmdManager::instance().doSave(); }); };
     ShowDialog::withContent(
-        this, buttons, dlg, QStringLiteral("快捷发送编辑"),
+        this, buttons, dlg, tr("快捷发送编辑"),
         [this, dlg, cmd, save](std::optional<QString> key) {
             if (key == WHBtn::kOk) {
                 cmd->copy(QuickCmd(true, dlg->name, dlg->sendStr, dlg->isHex, dlg->addReturn));
                 showQuickButtonList();
                 save();
             } else if (key == WHBtn::kDelete) {
-                ShowDialog::confirm(this, QStringLiteral("确定删除快捷发送吗?"),
+                ShowDialog::confirm(this, tr("确定删除快捷发送吗?"),
                                     [this, cmd, save](std::optional<bool> yes) {
                                         if (yes != true)
                                             return;

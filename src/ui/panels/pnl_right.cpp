@@ -23,7 +23,7 @@ PnlRight::PnlRight(QWidget *parent) : QWidget(parent)
             [this](int index) { m_requestedIndex = index; });
     layout->addWidget(m_tabView);
     m_closeButton = new ItemIconBtn(MIcon{QStringLiteral("assets/close.svg"), MColor::main(), 22},
-                                    32, 32, QStringLiteral("关闭"), this);
+                                    32, 32, tr("关闭"), this);
     connect(m_closeButton, &ItemIconBtn::tapped, this,
             ErrorCapture::guarded([this] { doClose(); }));
     // Over the empty page area; clicks go through to it.

@@ -20,13 +20,14 @@
 namespace {
 
 // Values from 0 to 4 have their own label; every other value is "any input".
-const QString &label(int index)
+QString label(int index)
 {
-    static const QStringList kLabels = {
-        QStringLiteral("完全匹配"), QStringLiteral("包头匹配"), QStringLiteral("包尾匹配"),
-        QStringLiteral("包含数据"), QStringLiteral("JS脚本"),   QStringLiteral("任意输入"),
+    static const char *const kLabels[] = {
+        QT_TRANSLATE_NOOP("AutoReply", "完全匹配"), QT_TRANSLATE_NOOP("AutoReply", "包头匹配"),
+        QT_TRANSLATE_NOOP("AutoReply", "包尾匹配"), QT_TRANSLATE_NOOP("AutoReply", "包含数据"),
+        QT_TRANSLATE_NOOP("AutoReply", "JS脚本"),   QT_TRANSLATE_NOOP("AutoReply", "任意输入"),
     };
-    return kLabels[index];
+    return QCoreApplication::translate("AutoReply", kLabels[index]);
 }
 
 bool sameBytes(const char *bytes, const QList<int> &values)

@@ -5,6 +5,8 @@
 #include "vl_lib/mlog.h"
 #include "vl_lib/vl_error.h"
 
+#include <QCoreApplication>
+
 #include <nlohmann/json.hpp>
 
 QString AutoReplyManager::filePath()
@@ -50,7 +52,7 @@ void AutoReplyManager::doSave(const QString &path) const
 std::optional<QString> AutoReplyManager::add(std::shared_ptr<AutoReplyList> list)
 {
     if (findByName(list->name))
-        return QStringLiteral("名称重复!");
+        return QCoreApplication::translate("AutoReplyManager", "名称重复!");
     lists.append(std::move(list));
     return std::nullopt;
 }

@@ -44,14 +44,17 @@ void MConfig::doInit(const QString &workDir)
 
     fileLog.reset();
     fileJsLog.reset();
+    language.reset();
     DataFile::load(dataPath(QStringLiteral("config.jsn")), [this](const auto &json) {
         if (!json.is_object())
             throw VlError(QStringLiteral("config.jsn does not hold an object"));
         // Read both before storing, so a refused file leaves the defaults.
         auto log = optionalText(json, "fileLog");
         auto jsLog = optionalText(json, "fileJsLog");
+        auto lang = optionalText(json, "language");
         fileLog = std::move(log);
         fileJsLog = std::move(jsLog);
+        language = std::move(lang);
     });
     if (!fileLog || fileLog->isEmpty())
         fileLog = path + QStringLiteral("/testLog/S_%S.log");
@@ -64,6 +67,8 @@ void MConfig::doSave() const
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["fileLog"] = fileLog.value_or(QString()).toStdString();
     json["fileJsLog"] = fileJsLog.value_or(QString()).toStdString();
+    if (language)
+        json["language"] = language->toStdString();
     DataFile::writeJson(dataPath(QStringLiteral("config.jsn")), json);
 }
 

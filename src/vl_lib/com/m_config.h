@@ -7,8 +7,9 @@
 
 #include <optional>
 
-// The settings: the data directory ("mdata" under workPath) and the two file-name
-// templates for receive files and script logs, stored in mdata/config.jsn.
+// The settings: the data directory ("mdata" under workPath), the two file-name
+// templates for receive files and script logs, and the interface language, stored in
+// mdata/config.jsn.
 class MConfig : public SingleInstance<MConfig> {
 public:
     MConfig() = default;
@@ -16,6 +17,12 @@ public:
     std::optional<QString> fileLog;
     std::optional<QString> fileJsLog;
     std::optional<QString> workPath;
+    // "language": "zh" or "en"; unset (a file without the key) and any other value mean
+    // Chinese. Written after the templates, and only once it is set.
+    std::optional<QString> language;
+
+    // Whether the stored language is English.
+    bool isEnglish() const { return language == QStringLiteral("en"); }
 
     // workPath = the working directory (back-slashes as "/"); creates "mdata" when it is
     // missing, reads config.jsn and applies the default templates to absent or empty ones.

@@ -1,21 +1,23 @@
 #include "vl_lib/ui/wh_btn.h"
 
+#include <QCoreApplication>
+
 WHBtn WHBtn::ok()
 {
-    return {kOk, QStringLiteral("确定")};
+    return {kOk, QCoreApplication::translate("WHBtn", "确定")};
 }
 
 WHBtn WHBtn::cancel()
 {
-    return {kCancel, QStringLiteral("取消")};
+    return {kCancel, QCoreApplication::translate("WHBtn", "取消")};
 }
 
 WHBtn WHBtn::close()
 {
-    return {kClose, QStringLiteral("关闭")};
+    return {kClose, QCoreApplication::translate("WHBtn", "关闭")};
 }
 
 WHBtn WHBtn::del()
 {
-    return {kDelete, QStringLiteral("删除")};
+    return {kDelete, QCoreApplication::translate("WHBtn", "删除")};
 }
