@@ -27,12 +27,177 @@
         <source>任意输入</source>
         <translation>Any input</translation>
     </message>
+    <message>
+        <source>脚本被中止，暂停 10 秒</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>AutoReplyManager</name>
     <message>
         <source>名称重复!</source>
         <translation>That name is already in use.</translation>
+    </message>
+</context>
+<context>
+    <name>Com</name>
+    <message>
+        <source>连接失败: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 已断开, 等待设备重新接入</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备已重新接入: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>第 %1 行: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>脚本规则 %1 出错: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>脚本规则出错: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ComLines</name>
+    <message>
+        <source>线路错误(自连接起): %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>帧错误</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>校验错误</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>溢出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>缓冲区溢出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Break</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ComNetwork</name>
+    <message>
+        <source>已经打开</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>服务器关闭了连接</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 秒内没有连上</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>服务器没有回应 RFC 2217 协商 (原始 TCP 端口请用 tcp://)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>服务器拒绝连接</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>网络错误: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>用法: varnaline [选项]
+
+不带选项时打开程序窗口。带选项时不开窗口, 也不需要显示器。
+数据文件从当前工作目录下的 mdata 读取, 和窗口一样; 这里的选项不修改它们。
+
+选项:
+  -h, --help             显示这段说明后退出
+  -v, --version          显示版本后退出
+  --list-ports           列出系统的串口 (描述、USB 标识), 每行一个, 然后退出
+  --headless             设备模拟: 不开窗口, 连接开启了自动回复的端口条目,
+                         按它们的设置分帧、自动回复、运行脚本、记录接收文件和
+                         脚本日志, 直到收到 SIGINT (Ctrl+C) 或 SIGTERM
+  --port &lt;id或端口名&gt;   和 --headless 一起用: 只连接这个端口条目 (不论自动
+                         回复是否开启); 可以给多次
+  --keep-going           和 --headless 一起用: 有端口打不开时其余端口照常运行
+  --replay &lt;帧文件&gt;      把帧文件里的帧 (每行一帧) 依次交给自动回复列表, 不用
+                         端口; 打印每帧的回复、脚本日志、状态和脚本错误
+  --list &lt;名称&gt;          和 --replay 一起用: 自动回复列表的名称
+  --text                 和 --replay 一起用: 帧按文本读 (默认按十六进制,
+                         例如 01 03 00 00 00 0A C5 CD; # 开头的行是注释)
+
+退出状态:
+  0  完成
+  1  回放中有脚本错误, 或帧文件、列表不能用
+  2  命令行有误
+  3  有端口打不开 (--headless, 没有 --keep-going)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>用 varnaline --help 查看可用的选项。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未知选项 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选项 %1 后面缺少值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>多余的参数 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--list-ports、--headless 和 --replay 只能用一个</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--port 和 --keep-going 只能和 --headless 一起用</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--list 和 --text 只能和 --replay 一起用</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--replay 需要用 --list &lt;名称&gt; 指定自动回复列表</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>列不出串口: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有找到串口</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -77,6 +242,14 @@
         <source>发送数据:</source>
         <translation>Reply:</translation>
     </message>
+    <message>
+        <source>试运行</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>脚本工作台</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DlgAutorplList</name>
@@ -107,6 +280,14 @@
     <message>
         <source>请输入名称!</source>
         <translation>Enter a name.</translation>
+    </message>
+    <message>
+        <source>试运行</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>脚本工作台</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -154,6 +335,62 @@
         <source>成帧间隔:</source>
         <translation>Frame gap:</translation>
     </message>
+    <message>
+        <source>未接入</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>流控:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>断线重连:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>连接时 DTR 的电平</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>连接时 RTS 的电平</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备拔出后等待它重新接入并自动重新打开</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>网络端口:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>rfc2217://主机:端口 或 tcp://主机:端口</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>格式: rfc2217://主机:端口 或 tcp://主机:端口</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>原始 TCP: 数据原样收发, 以下串口参数不适用</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RFC 2217: 以下串口参数经服务器设置到它的串口</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DlgComSave</name>
@@ -182,6 +419,167 @@
     </message>
 </context>
 <context>
+    <name>DlgScriptBench</name>
+    <message>
+        <source>第 %1 行</source>
+        <translation type="unfinished">Line %1</translation>
+    </message>
+    <message>
+        <source> 第 %1 列</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>每行一帧, 如: 01 03 00 00 00 0A C5 CD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>帧</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>回复</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>十六进制</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>文本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>帧格式:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>载入文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重新载入脚本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>第 %1 行: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有帧: 每行输入一帧</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>运行中: 0/%1 帧</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 帧, %2 帧出错</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (已停止, 共 %1 帧)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>运行中: %1/%2 帧</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(无回复)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>帧 %1 (第 %2 行): %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  文本: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无回复</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>回复 %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>日志: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>状态:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>规则 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>错误: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>错误 (%1): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>调用栈:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>找不到文件 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>读不了文件 %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已载入接收文件 %1 的 %2 行接收数据</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已载入帧文件 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2, 修改于 %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (找不到)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 条规则, 没有脚本规则</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 条规则, 脚本: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DlgSetup</name>
     <message>
         <source>数据记录文件名</source>
@@ -198,6 +596,68 @@
     <message>
         <source>下次启动时生效</source>
         <translation>Applies at the next start</translation>
+    </message>
+</context>
+<context>
+    <name>FrameLines</name>
+    <message>
+        <source>“%1”不是十六进制字节 (每个字节两位十六进制数字, 字节之间用空格隔开)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>字符“%1”不是单个字节, 这样的帧请写成十六进制</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HeadlessSession</name>
+    <message>
+        <source>--port %1: 没有这个 id 或端口名的端口条目</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--port %1: 有 %2 个端口条目用这个名字, 请用 id 指定: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有开启自动回复的端口条目; 用 --port 指定要连接的端口条目</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>有端口打不开, 结束 (用 --keep-going 可让其余端口继续运行)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>运行中: %1 个端口已连接; 收到 SIGINT (Ctrl+C) 或 SIGTERM 时结束</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>连接失败 %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自动回复“%1”</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自动回复关</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已连接 %1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已重新连接 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>端口丢失 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已断开 %1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -265,6 +725,74 @@
         <source>连接</source>
         <translation>Connect</translation>
     </message>
+    <message>
+        <source>等待设备…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>原始 TCP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>连接中, 点击取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>等待设备重新接入, 点击停止等待</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ItemLineBar</name>
+    <message>
+        <source>清除发送</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>数据设备就绪</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>载波检测</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>振铃指示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>发送 Break 信号 (%1 ms)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 由流控控制</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (串口未打开)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: 开, 点击关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: 关, 点击打开</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>错误 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>线路错误(自连接起)
+帧错误: %1
+校验错误: %2
+溢出: %3
+缓冲区溢出: %4
+Break: %5</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ItemPlotView</name>
@@ -324,6 +852,49 @@
     <message>
         <source>%D - 日</source>
         <translation>%D - day</translation>
+    </message>
+</context>
+<context>
+    <name>NetPortName</name>
+    <message>
+        <source>网络端口名缺少主机名, 应写成 rfc2217://主机:端口 或 tcp://主机:端口</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>方括号中的 IPv6 地址 &quot;%1&quot; 无效</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPv4 地址 &quot;%1&quot; 无效</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>主机名 &quot;%1&quot; 无效</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>网络端口名缺少端口号, 应写成 rfc2217://主机:端口 或 tcp://主机:端口</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>端口号 &quot;%1&quot; 不是数字</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>端口号 %1 超出范围, 应为 1 到 65535</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>网络端口名应写成 rfc2217://主机:端口 或 tcp://主机:端口</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>网络端口名只能是 主机:端口, 不能带空格、路径或用户名</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IPv6 地址须写在方括号中, 例如 rfc2217://[::1]:4001</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -546,6 +1117,129 @@ Click ⊕ at the right of the title bar to add one.</translation>
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>Replay</name>
+    <message>
+        <source>读不了标准输入: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>找不到帧文件 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>读不了帧文件 %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 第 %2 行: %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>帧文件 %1 里没有帧</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>帧 %1 (第 %2 行): %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  回复 %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  无回复</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  日志: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  状态: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>规则 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 第 %2 行</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  脚本错误: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  脚本错误 (%1): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有名为“%1”的自动回复列表 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>共 %1 帧, %2 帧有脚本错误</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RuleStats</name>
+    <message>
+        <source>自动应答统计 (连接以来):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>规则 %1 (%2): 匹配 %3, 回复 %4, 错误 %5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+    脚本耗时: 中位 %1 ms, 最长 %2 ms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+    帧尾到回复写出: 最短 %1 ms, 平均 %2 ms, 最长 %3 ms</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SerialPortInfo</name>
+    <message>
+        <source>本机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>蓝牙</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(无描述)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>制造商</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>产品</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>总线 %1 地址 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>蓝牙地址</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

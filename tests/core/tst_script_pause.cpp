@@ -108,7 +108,12 @@ void TestScriptPause::noteInThePortsTerminal()
     com.options.autoReplyEnable = true;
     for (const char *frame : {"M", "M", "n", "n"})
         com.onFrame(frame);
-    QCOMPARE(com.recvText(), QStringLiteral("MM\n*** %1 ***\nnn").arg(kNote));
+    // The first stop is a script failure like any other (its note line); the second, within
+    // the same second, only starts the pause and says so.
+    QCOMPARE(com.recvText(), QStringLiteral("M\n*** %1 ***\nM\n*** %2 ***\nnn")
+                                 .arg(QStringLiteral("脚本规则 1 出错: 第 6 行: out of memory: "
+                                                     "the script went over 64 MiB"),
+                                      kNote));
     QCOMPARE(com.comState.recvCount, 4);
 }
 
