@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>脚本被中止，暂停 10 秒</source>
-        <translation type="unfinished"></translation>
+        <translation>Script stopped; script rules paused for 10 s</translation>
     </message>
 </context>
 <context>
@@ -43,89 +43,89 @@
     <name>Com</name>
     <message>
         <source>连接失败: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Could not connect: %1</translation>
     </message>
     <message>
         <source>%1 已断开, 等待设备重新接入</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 disconnected; waiting for the device to come back</translation>
     </message>
     <message>
         <source>设备已重新接入: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Device is back: %1</translation>
     </message>
     <message>
         <source>第 %1 行: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Line %1: %2</translation>
     </message>
     <message>
         <source>脚本规则 %1 出错: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Script rule %1 failed: %2</translation>
     </message>
     <message>
         <source>脚本规则出错: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Script rule failed: %1</translation>
     </message>
 </context>
 <context>
     <name>ComLines</name>
     <message>
         <source>线路错误(自连接起): %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Line errors since connect: %1</translation>
     </message>
     <message>
         <source>帧错误</source>
-        <translation type="unfinished"></translation>
+        <translation>framing</translation>
     </message>
     <message>
         <source>校验错误</source>
-        <translation type="unfinished"></translation>
+        <translation>parity</translation>
     </message>
     <message>
         <source>溢出</source>
-        <translation type="unfinished"></translation>
+        <translation>overrun</translation>
     </message>
     <message>
         <source>缓冲区溢出</source>
-        <translation type="unfinished"></translation>
+        <translation>buffer overrun</translation>
     </message>
     <message>
         <source>Break</source>
-        <translation type="unfinished"></translation>
+        <translation>break</translation>
     </message>
 </context>
 <context>
     <name>ComNetwork</name>
     <message>
         <source>已经打开</source>
-        <translation type="unfinished"></translation>
+        <translation>Already open</translation>
     </message>
     <message>
         <source>服务器关闭了连接</source>
-        <translation type="unfinished"></translation>
+        <translation>The server closed the connection</translation>
     </message>
     <message>
         <source>%1 秒内没有连上</source>
-        <translation type="unfinished"></translation>
+        <translation>No connection within %1 s</translation>
     </message>
     <message>
         <source>服务器没有回应 RFC 2217 协商 (原始 TCP 端口请用 tcp://)</source>
-        <translation type="unfinished"></translation>
+        <translation>The server did not answer the RFC 2217 negotiation (use tcp:// for a raw TCP port)</translation>
     </message>
     <message>
         <source>服务器拒绝连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Connection refused by the server</translation>
     </message>
     <message>
         <source>找不到主机 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Host %1 not found</translation>
     </message>
     <message>
         <source>网络错误: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Network error: %1</translation>
     </message>
     <message>
         <source>已取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancelled</translation>
     </message>
 </context>
 <context>
@@ -157,47 +157,78 @@
   1  回放中有脚本错误, 或帧文件、列表不能用
   2  命令行有误
   3  有端口打不开 (--headless, 没有 --keep-going)</source>
-        <translation type="unfinished"></translation>
+        <translation>Usage: varnaline [options]
+
+Without options, opens the program window. With options, runs without a window
+and needs no display. Data files are read from mdata in the current working
+directory, as the window does; these options do not change them.
+
+Options:
+  -h, --help             Show this help and exit
+  -v, --version          Show the version and exit
+  --list-ports           List the system&apos;s serial ports (description, USB
+                         identity), one per line, then exit
+  --headless             Device simulation without a window: connects the port
+                         entries that have auto-reply on and, by their settings,
+                         frames, replies, runs scripts and records receive files
+                         and script logs until SIGINT (Ctrl+C) or SIGTERM
+  --port &lt;id or name&gt;    With --headless: connect only this port entry (whether
+                         auto-reply is on or not); may be given more than once
+  --keep-going           With --headless: when a port cannot be opened, the
+                         others keep running
+  --replay &lt;frame file&gt;  Hand the frames of the file (one per line) in turn to
+                         an auto-reply list, without a port; prints each frame&apos;s
+                         replies, script log, state and script errors
+  --list &lt;name&gt;          With --replay: the name of the auto-reply list
+  --text                 With --replay: read frames as text (hex by default,
+                         e.g. 01 03 00 00 00 0A C5 CD; lines starting with # are
+                         comments)
+
+Exit status:
+  0  Done
+  1  Script errors in the replay, or the frame file or list cannot be used
+  2  Command-line error
+  3  A port could not be opened (--headless without --keep-going)</translation>
     </message>
     <message>
         <source>用 varnaline --help 查看可用的选项。</source>
-        <translation type="unfinished"></translation>
+        <translation>Run varnaline --help to see the options.</translation>
     </message>
     <message>
         <source>未知选项 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>unknown option %1</translation>
     </message>
     <message>
         <source>选项 %1 后面缺少值</source>
-        <translation type="unfinished"></translation>
+        <translation>option %1 needs a value</translation>
     </message>
     <message>
         <source>多余的参数 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>unexpected argument %1</translation>
     </message>
     <message>
         <source>--list-ports、--headless 和 --replay 只能用一个</source>
-        <translation type="unfinished"></translation>
+        <translation>use only one of --list-ports, --headless and --replay</translation>
     </message>
     <message>
         <source>--port 和 --keep-going 只能和 --headless 一起用</source>
-        <translation type="unfinished"></translation>
+        <translation>--port and --keep-going work only with --headless</translation>
     </message>
     <message>
         <source>--list 和 --text 只能和 --replay 一起用</source>
-        <translation type="unfinished"></translation>
+        <translation>--list and --text work only with --replay</translation>
     </message>
     <message>
         <source>--replay 需要用 --list &lt;名称&gt; 指定自动回复列表</source>
-        <translation type="unfinished"></translation>
+        <translation>--replay needs the auto-reply list, given with --list &lt;name&gt;</translation>
     </message>
     <message>
         <source>列不出串口: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot list the serial ports: %1</translation>
     </message>
     <message>
         <source>没有找到串口</source>
-        <translation type="unfinished"></translation>
+        <translation>No serial ports found</translation>
     </message>
 </context>
 <context>
@@ -244,11 +275,11 @@
     </message>
     <message>
         <source>试运行</source>
-        <translation type="unfinished"></translation>
+        <translation>Try it</translation>
     </message>
     <message>
         <source>脚本工作台</source>
-        <translation type="unfinished"></translation>
+        <translation>Script workbench</translation>
     </message>
 </context>
 <context>
@@ -283,11 +314,11 @@
     </message>
     <message>
         <source>试运行</source>
-        <translation type="unfinished"></translation>
+        <translation>Try it</translation>
     </message>
     <message>
         <source>脚本工作台</source>
-        <translation type="unfinished"></translation>
+        <translation>Script workbench</translation>
     </message>
 </context>
 <context>
@@ -337,59 +368,59 @@
     </message>
     <message>
         <source>未接入</source>
-        <translation type="unfinished"></translation>
+        <translation>not plugged in</translation>
     </message>
     <message>
         <source>无</source>
-        <translation type="unfinished"></translation>
+        <translation>None</translation>
     </message>
     <message>
         <source>开</source>
-        <translation type="unfinished"></translation>
+        <translation>On</translation>
     </message>
     <message>
         <source>关</source>
-        <translation type="unfinished"></translation>
+        <translation>Off</translation>
     </message>
     <message>
         <source>流控:</source>
-        <translation type="unfinished"></translation>
+        <translation>Flow control:</translation>
     </message>
     <message>
         <source>断线重连:</source>
-        <translation type="unfinished"></translation>
+        <translation>Reconnect:</translation>
     </message>
     <message>
         <source>连接时 DTR 的电平</source>
-        <translation type="unfinished"></translation>
+        <translation>DTR level on connect</translation>
     </message>
     <message>
         <source>连接时 RTS 的电平</source>
-        <translation type="unfinished"></translation>
+        <translation>RTS level on connect</translation>
     </message>
     <message>
         <source>设备拔出后等待它重新接入并自动重新打开</source>
-        <translation type="unfinished"></translation>
+        <translation>When the device is unplugged, wait for it to come back and reopen the port</translation>
     </message>
     <message>
         <source>网络端口:</source>
-        <translation type="unfinished"></translation>
+        <translation>Network port:</translation>
     </message>
     <message>
         <source>rfc2217://主机:端口 或 tcp://主机:端口</source>
-        <translation type="unfinished"></translation>
+        <translation>rfc2217://host:port or tcp://host:port</translation>
     </message>
     <message>
         <source>格式: rfc2217://主机:端口 或 tcp://主机:端口</source>
-        <translation type="unfinished"></translation>
+        <translation>Format: rfc2217://host:port or tcp://host:port</translation>
     </message>
     <message>
         <source>原始 TCP: 数据原样收发, 以下串口参数不适用</source>
-        <translation type="unfinished"></translation>
+        <translation>Raw TCP: bytes pass as they are; the serial settings below do not apply</translation>
     </message>
     <message>
         <source>RFC 2217: 以下串口参数经服务器设置到它的串口</source>
-        <translation type="unfinished"></translation>
+        <translation>RFC 2217: the server applies the settings below to its serial port</translation>
     </message>
 </context>
 <context>
@@ -422,161 +453,163 @@
     <name>DlgScriptBench</name>
     <message>
         <source>第 %1 行</source>
-        <translation type="unfinished">Line %1</translation>
+        <translation>line %1</translation>
     </message>
     <message>
         <source> 第 %1 列</source>
-        <translation type="unfinished"></translation>
+        <translation>, column %1</translation>
     </message>
     <message>
         <source>每行一帧, 如: 01 03 00 00 00 0A C5 CD</source>
-        <translation type="unfinished"></translation>
+        <translation>One frame per line, e.g. 01 03 00 00 00 0A C5 CD</translation>
     </message>
     <message>
         <source>帧</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>回复</source>
-        <translation type="unfinished"></translation>
+        <translation>Replies</translation>
     </message>
     <message>
         <source>日志</source>
-        <translation type="unfinished"></translation>
+        <translation>Log</translation>
     </message>
     <message>
         <source>错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>十六进制</source>
-        <translation type="unfinished"></translation>
+        <translation>Hex</translation>
     </message>
     <message>
         <source>文本</source>
-        <translation type="unfinished"></translation>
+        <translation>Text</translation>
     </message>
     <message>
         <source>帧格式:</source>
-        <translation type="unfinished"></translation>
+        <translation>Frames as:</translation>
     </message>
     <message>
         <source>载入文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Load file</translation>
     </message>
     <message>
         <source>重新载入脚本</source>
-        <translation type="unfinished"></translation>
+        <translation>Reload script</translation>
     </message>
     <message>
         <source>运行</source>
-        <translation type="unfinished"></translation>
+        <translation>Run</translation>
     </message>
     <message>
         <source>第 %1 行: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Line %1: %2</translation>
     </message>
     <message>
         <source>没有帧: 每行输入一帧</source>
-        <translation type="unfinished"></translation>
+        <translation>No frames: enter one frame per line</translation>
     </message>
     <message>
         <source>停止</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>运行中: 0/%1 帧</source>
-        <translation type="unfinished"></translation>
+        <translation>Running: 0/%1 frames</translation>
     </message>
     <message>
         <source>%1 帧, %2 帧出错</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 frames, %2 with errors</translation>
     </message>
     <message>
         <source> (已停止, 共 %1 帧)</source>
-        <translation type="unfinished"></translation>
+        <translation> (stopped; %1 frames in all)</translation>
     </message>
     <message>
         <source>运行中: %1/%2 帧</source>
-        <translation type="unfinished"></translation>
+        <translation>Running: %1/%2 frames</translation>
     </message>
     <message>
         <source>(无回复)</source>
-        <translation type="unfinished"></translation>
+        <translation>(no reply)</translation>
     </message>
     <message>
         <source>帧 %1 (第 %2 行): %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame %1 (line %2): %3</translation>
     </message>
     <message>
         <source>  文本: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>  Text: %1</translation>
     </message>
     <message>
         <source>无回复</source>
-        <translation type="unfinished"></translation>
+        <translation>No reply</translation>
     </message>
     <message>
         <source>回复 %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Reply %1: %2</translation>
     </message>
     <message>
         <source>日志: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Log: %1</translation>
     </message>
     <message>
         <source>状态:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>State:
+%1</translation>
     </message>
     <message>
         <source>规则 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>rule %1</translation>
     </message>
     <message>
         <source>错误: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Error: %1</translation>
     </message>
     <message>
         <source>错误 (%1): %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Error (%1): %2</translation>
     </message>
     <message>
         <source>调用栈:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Call stack:
+%1</translation>
     </message>
     <message>
         <source>找不到文件 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot find %1</translation>
     </message>
     <message>
         <source>读不了文件 %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot read %1: %2</translation>
     </message>
     <message>
         <source>已载入接收文件 %1 的 %2 行接收数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Loaded %2 received lines from the receive file %1</translation>
     </message>
     <message>
         <source>已载入帧文件 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Loaded the frame file %1</translation>
     </message>
     <message>
         <source>%1 (%2, 修改于 %3)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2, modified %3)</translation>
     </message>
     <message>
         <source>%1 (找不到)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (not found)</translation>
     </message>
     <message>
         <source>%1 条规则, 没有脚本规则</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 rules, no script rule</translation>
     </message>
     <message>
         <source>%1 条规则, 脚本: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 rules; scripts: %2</translation>
     </message>
 </context>
 <context>
@@ -602,62 +635,62 @@
     <name>FrameLines</name>
     <message>
         <source>“%1”不是十六进制字节 (每个字节两位十六进制数字, 字节之间用空格隔开)</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; is not a hex byte (two hex digits per byte, bytes separated by spaces)</translation>
     </message>
     <message>
         <source>字符“%1”不是单个字节, 这样的帧请写成十六进制</source>
-        <translation type="unfinished"></translation>
+        <translation>The character &quot;%1&quot; is not a single byte; write such frames in hex</translation>
     </message>
 </context>
 <context>
     <name>HeadlessSession</name>
     <message>
         <source>--port %1: 没有这个 id 或端口名的端口条目</source>
-        <translation type="unfinished"></translation>
+        <translation>--port %1: no port entry has this id or port name</translation>
     </message>
     <message>
         <source>--port %1: 有 %2 个端口条目用这个名字, 请用 id 指定: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>--port %1: %2 port entries have this name; give one by its id: %3</translation>
     </message>
     <message>
         <source>没有开启自动回复的端口条目; 用 --port 指定要连接的端口条目</source>
-        <translation type="unfinished"></translation>
+        <translation>No port entry has auto-reply on; name the entries to connect with --port</translation>
     </message>
     <message>
         <source>有端口打不开, 结束 (用 --keep-going 可让其余端口继续运行)</source>
-        <translation type="unfinished"></translation>
+        <translation>A port could not be opened; stopping (--keep-going lets the other ports run on)</translation>
     </message>
     <message>
         <source>运行中: %1 个端口已连接; 收到 SIGINT (Ctrl+C) 或 SIGTERM 时结束</source>
-        <translation type="unfinished"></translation>
+        <translation>Running: %1 port(s) connected; SIGINT (Ctrl+C) or SIGTERM stops</translation>
     </message>
     <message>
         <source>连接失败 %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Could not connect %1: %2</translation>
     </message>
     <message>
         <source>自动回复“%1”</source>
-        <translation type="unfinished"></translation>
+        <translation>auto-reply &quot;%1&quot;</translation>
     </message>
     <message>
         <source>自动回复关</source>
-        <translation type="unfinished"></translation>
+        <translation>auto-reply off</translation>
     </message>
     <message>
         <source>已连接 %1, %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Connected %1, %2</translation>
     </message>
     <message>
         <source>已重新连接 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Reconnected %1</translation>
     </message>
     <message>
         <source>端口丢失 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Lost %1</translation>
     </message>
     <message>
         <source>已断开 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Disconnected %1</translation>
     </message>
 </context>
 <context>
@@ -727,62 +760,62 @@
     </message>
     <message>
         <source>等待设备…</source>
-        <translation type="unfinished"></translation>
+        <translation>Waiting for device…</translation>
     </message>
     <message>
         <source>原始 TCP</source>
-        <translation type="unfinished"></translation>
+        <translation>Raw TCP</translation>
     </message>
     <message>
         <source>连接中, 点击取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Connecting; click to cancel</translation>
     </message>
     <message>
         <source>等待设备重新接入, 点击停止等待</source>
-        <translation type="unfinished"></translation>
+        <translation>Waiting for the device to come back; click to stop waiting</translation>
     </message>
 </context>
 <context>
     <name>ItemLineBar</name>
     <message>
         <source>清除发送</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear To Send</translation>
     </message>
     <message>
         <source>数据设备就绪</source>
-        <translation type="unfinished"></translation>
+        <translation>Data Set Ready</translation>
     </message>
     <message>
         <source>载波检测</source>
-        <translation type="unfinished"></translation>
+        <translation>Data Carrier Detect</translation>
     </message>
     <message>
         <source>振铃指示</source>
-        <translation type="unfinished"></translation>
+        <translation>Ring Indicator</translation>
     </message>
     <message>
         <source>发送 Break 信号 (%1 ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>Send a break (%1 ms)</translation>
     </message>
     <message>
         <source>%1 由流控控制</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 is driven by flow control</translation>
     </message>
     <message>
         <source>%1 (串口未打开)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (port not open)</translation>
     </message>
     <message>
         <source>%1: 开, 点击关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: on; click to turn off</translation>
     </message>
     <message>
         <source>%1: 关, 点击打开</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: off; click to turn on</translation>
     </message>
     <message>
         <source>错误 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Errors %1</translation>
     </message>
     <message>
         <source>线路错误(自连接起)
@@ -791,7 +824,12 @@
 溢出: %3
 缓冲区溢出: %4
 Break: %5</source>
-        <translation type="unfinished"></translation>
+        <translation>Line errors since connect
+Framing: %1
+Parity: %2
+Overrun: %3
+Buffer overrun: %4
+Break: %5</translation>
     </message>
 </context>
 <context>
@@ -858,43 +896,43 @@ Break: %5</source>
     <name>NetPortName</name>
     <message>
         <source>网络端口名缺少主机名, 应写成 rfc2217://主机:端口 或 tcp://主机:端口</source>
-        <translation type="unfinished"></translation>
+        <translation>The network port has no host; write rfc2217://host:port or tcp://host:port</translation>
     </message>
     <message>
         <source>方括号中的 IPv6 地址 &quot;%1&quot; 无效</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid IPv6 address &quot;%1&quot; in the brackets</translation>
     </message>
     <message>
         <source>IPv4 地址 &quot;%1&quot; 无效</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid IPv4 address &quot;%1&quot;</translation>
     </message>
     <message>
         <source>主机名 &quot;%1&quot; 无效</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid host name &quot;%1&quot;</translation>
     </message>
     <message>
         <source>网络端口名缺少端口号, 应写成 rfc2217://主机:端口 或 tcp://主机:端口</source>
-        <translation type="unfinished"></translation>
+        <translation>The network port has no port number; write rfc2217://host:port or tcp://host:port</translation>
     </message>
     <message>
         <source>端口号 &quot;%1&quot; 不是数字</source>
-        <translation type="unfinished"></translation>
+        <translation>Port number &quot;%1&quot; is not a number</translation>
     </message>
     <message>
         <source>端口号 %1 超出范围, 应为 1 到 65535</source>
-        <translation type="unfinished"></translation>
+        <translation>Port number %1 is out of range (1 to 65535)</translation>
     </message>
     <message>
         <source>网络端口名应写成 rfc2217://主机:端口 或 tcp://主机:端口</source>
-        <translation type="unfinished"></translation>
+        <translation>Write a network port as rfc2217://host:port or tcp://host:port</translation>
     </message>
     <message>
         <source>网络端口名只能是 主机:端口, 不能带空格、路径或用户名</source>
-        <translation type="unfinished"></translation>
+        <translation>A network port is host:port only, without spaces, path or user name</translation>
     </message>
     <message>
         <source>IPv6 地址须写在方括号中, 例如 rfc2217://[::1]:4001</source>
-        <translation type="unfinished"></translation>
+        <translation>Write IPv6 addresses in brackets, e.g. rfc2217://[::1]:4001</translation>
     </message>
 </context>
 <context>
@@ -1123,123 +1161,125 @@ Click ⊕ at the right of the title bar to add one.</translation>
     <name>Replay</name>
     <message>
         <source>读不了标准输入: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot read standard input: %1</translation>
     </message>
     <message>
         <source>找不到帧文件 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame file %1 not found</translation>
     </message>
     <message>
         <source>读不了帧文件 %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot read the frame file %1: %2</translation>
     </message>
     <message>
         <source>%1 第 %2 行: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 line %2: %3</translation>
     </message>
     <message>
         <source>帧文件 %1 里没有帧</source>
-        <translation type="unfinished"></translation>
+        <translation>No frames in the frame file %1</translation>
     </message>
     <message>
         <source>帧 %1 (第 %2 行): %3</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame %1 (line %2): %3</translation>
     </message>
     <message>
         <source>  回复 %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>  Reply %1: %2</translation>
     </message>
     <message>
         <source>  无回复</source>
-        <translation type="unfinished"></translation>
+        <translation>  No reply</translation>
     </message>
     <message>
         <source>  日志: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>  Log: %1</translation>
     </message>
     <message>
         <source>  状态: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>  State: %1</translation>
     </message>
     <message>
         <source>规则 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>rule %1</translation>
     </message>
     <message>
         <source>%1 第 %2 行</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 line %2</translation>
     </message>
     <message>
         <source>  脚本错误: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>  Script error: %1</translation>
     </message>
     <message>
         <source>  脚本错误 (%1): %2</source>
-        <translation type="unfinished"></translation>
+        <translation>  Script error (%1): %2</translation>
     </message>
     <message>
         <source>没有名为“%1”的自动回复列表 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>No auto-reply list named &quot;%1&quot; (%2)</translation>
     </message>
     <message>
         <source>共 %1 帧, %2 帧有脚本错误</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 frames, %2 with script errors</translation>
     </message>
 </context>
 <context>
     <name>RuleStats</name>
     <message>
         <source>自动应答统计 (连接以来):</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto-reply figures since connect:</translation>
     </message>
     <message>
         <source>规则 %1 (%2): 匹配 %3, 回复 %4, 错误 %5</source>
-        <translation type="unfinished"></translation>
+        <translation>Rule %1 (%2): matched %3, replied %4, errors %5</translation>
     </message>
     <message>
         <source>
     脚本耗时: 中位 %1 ms, 最长 %2 ms</source>
-        <translation type="unfinished"></translation>
+        <translation>
+    Script time: median %1 ms, max %2 ms</translation>
     </message>
     <message>
         <source>
     帧尾到回复写出: 最短 %1 ms, 平均 %2 ms, 最长 %3 ms</source>
-        <translation type="unfinished"></translation>
+        <translation>
+    Frame end to reply written: min %1 ms, avg %2 ms, max %3 ms</translation>
     </message>
 </context>
 <context>
     <name>SerialPortInfo</name>
     <message>
         <source>本机</source>
-        <translation type="unfinished"></translation>
+        <translation>built-in</translation>
     </message>
     <message>
         <source>蓝牙</source>
-        <translation type="unfinished"></translation>
+        <translation>Bluetooth</translation>
     </message>
     <message>
         <source>(无描述)</source>
-        <translation type="unfinished"></translation>
+        <translation>(no description)</translation>
     </message>
     <message>
         <source>制造商</source>
-        <translation type="unfinished"></translation>
+        <translation>manufacturer</translation>
     </message>
     <message>
         <source>产品</source>
-        <translation type="unfinished"></translation>
+        <translation>product</translation>
     </message>
     <message>
         <source>序列号</source>
-        <translation type="unfinished"></translation>
+        <translation>serial</translation>
     </message>
     <message>
         <source>总线 %1 地址 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>bus %1 address %2</translation>
     </message>
     <message>
         <source>蓝牙地址</source>
-        <translation type="unfinished"></translation>
+        <translation>Bluetooth address</translation>
     </message>
 </context>
 <context>

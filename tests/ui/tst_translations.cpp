@@ -153,6 +153,13 @@ bool translated(const QString &before)
     return re.match(before).hasMatch();
 }
 
+// Whether a literal directly follows another one (C++ joins adjacent literals into one).
+const QRegularExpression &continuation()
+{
+    static const QRegularExpression re(QStringLiteral("\"\"\\s*$"));
+    return re;
+}
+
 } // namespace
 
 class TestTranslations : public QObject {
@@ -230,15 +237,21 @@ void TestTranslations::chineseTextsGoThroughTranslation()
         const QString path = files.next();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
+        // Whether the literal before this one goes through translation: adjacent literals
+        // are one text, whose verdict is that of its first part.
+        bool previousTranslated = false;
         for (const Literal &literal : literals(QString::fromUtf8(file.readAll()))) {
-            if (!literal.text.contains(chinese()) || notInterface.contains(literal.text))
-                continue;
-            ++checked;
             // The context of translate and QT_TRANSLATE_NOOP is a literal too.
             QString before = literal.before;
             before.replace(QRegularExpression(QStringLiteral("\"[^\"]*\"\\s*,\\s*$")),
                            QStringLiteral("\"\","));
-            if (!translated(before))
+            const bool continues = continuation().match(literal.before).hasMatch();
+            const bool isTranslated = continues ? previousTranslated : translated(before);
+            previousTranslated = isTranslated;
+            if (!literal.text.contains(chinese()) || notInterface.contains(literal.text))
+                continue;
+            ++checked;
+            if (!isTranslated)
                 faults << QStringLiteral("%1:%2: \"%3\"").arg(path).arg(literal.line).arg(literal.text);
         }
     }

@@ -362,7 +362,7 @@ QString ComNetwork::socketReason(QAbstractSocket::SocketError error) const
 void ComNetwork::failConnect(const QString &reason)
 {
     qCDebug(vlTrace).noquote() << QStringLiteral("open ") + m_comId + QStringLiteral(" failed!");
-    MLog::e(QStringLiteral("MDATA"), m_comId + QStringLiteral(": 连接失败: ") + reason);
+    MLog::e(QStringLiteral("MDATA"), m_comId + QStringLiteral(": connect failed: ") + reason);
     closeSocket();
     m_phase = Phase::Closed;
     if (auto done = std::exchange(m_connectDone, nullptr))
