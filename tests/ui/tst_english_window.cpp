@@ -10,6 +10,7 @@
 #include "ui/dialogs/dlg_autorpl_list.h"
 #include "ui/dialogs/dlg_autorpl_manager.h"
 #include "ui/dialogs/dlg_com_edit.h"
+#include "ui/dialogs/dlg_script_bench.h"
 #include "ui/dialogs/dlg_setup.h"
 #include "ui/items/item_auto_reply_button.h"
 #include "ui/my_app.h"
@@ -30,6 +31,7 @@
 #include "vl_lib/com/managers.h"
 #include "vl_lib/com/quick_cmd_manager.h"
 #include "vl_lib/ui/item_row_dropdown.h"
+#include "vl_lib/ui/item_row_text_field.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,7 +39,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +57,7 @@ enum class Scene {
     emptyWindow,
     terminal,
     addPort,
+    addNetworkPort,
     editPort,
     settings,
     autoReplyLists,
@@ -63,6 +69,7 @@ enum class Scene {
     autoReplyAlert,
     autoReplyChooser,
     listWithRule,
+    scriptBench,
     connectFailed,
     quit,
 };
@@ -74,8 +81,23 @@ bool hasChinese(const QString &text)
     return text.contains(re);
 }
 
+// A table's column titles and cells.
+QStringList tableTexts(const QTableWidget *table)
+{
+    QStringList texts;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (const QTableWidgetItem *title = table->horizontalHeaderItem(column))
+            texts << title->text();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (const QTableWidgetItem *cell = table->item(row, column))
+                texts << cell->text();
+        }
+    }
+    return texts;
+}
+
 // Every text the user can see in the window: texts of visible widgets and their tool tips,
-// the titles of open dialogs and what closed drop-down lists show.
+// the titles of open dialogs, what closed drop-down lists show, tables and read-only text boxes.
 QStringList visibleTexts(const QWidget *window)
 {
     QStringList texts{window->windowTitle()};
@@ -90,7 +112,9 @@ QStringList visibleTexts(const QWidget *window)
         else if (const auto *field = qobject_cast<const QLineEdit *>(w))
             texts << field->text() << field->placeholderText();
         else if (const auto *box = qobject_cast<const QPlainTextEdit *>(w))
-            texts << box->placeholderText();
+            texts << box->placeholderText() << (box->isReadOnly() ? box->toPlainText() : QString());
+        else if (const auto *table = qobject_cast<const QTableWidget *>(w))
+            texts << tableTexts(table);
         else if (const auto *dropdown = qobject_cast<const ItemDropdownButton *>(w))
             texts << dropdown->shownText();
         else if (const auto *dialog = qobject_cast<const DialogOverlay *>(w))
@@ -121,6 +145,8 @@ private:
     // The scenes of the auto-reply lists: the manager and its dialogs, the terminal's button.
     bool openAutoReply(Scene scene);
     PnlCom *openTerminal();
+    // The list editor's workbench with two text frames run and the first row's details.
+    bool openScriptBench(DlgAutorplList *list);
     DialogOverlay *pressHeader(ItemButton *button);
 
     QTemporaryDir m_dir;
@@ -197,6 +223,14 @@ bool TestEnglishWindow::open(Scene scene)
     }
     case Scene::addPort:
         return bodyOf<DlgComEdit>(pressHeader(header->addButton()));
+    case Scene::addNetworkPort: {
+        // A raw TCP name: the network hint shows and the line settings grey out.
+        auto *dialog = bodyOf<DlgComEdit>(pressHeader(header->addButton()));
+        if (!dialog)
+            return false;
+        QTest::keyClicks(dialog->networkRow()->lineEdit(), QStringLiteral("tcp://localhost:4001"));
+        return !dialog->networkHint()->text().isEmpty() && !dialog->flowRow()->isEnabled();
+    }
     case Scene::editPort:
     case Scene::connectFailed: {
         if (!openTerminal())
@@ -230,7 +264,8 @@ bool TestEnglishWindow::open(Scene scene)
 
 bool TestEnglishWindow::openAutoReply(Scene scene)
 {
-    if (scene == Scene::autoReplyChooser || scene == Scene::listWithRule) {
+    if (scene == Scene::autoReplyChooser || scene == Scene::listWithRule ||
+        scene == Scene::scriptBench) {
         AutoReply::Fields rule;
         rule.recvMatch = QStringLiteral("AT");
         rule.sendStr = QStringLiteral("OK");
@@ -250,11 +285,12 @@ bool TestEnglishWindow::openAutoReply(Scene scene)
         bodyOf<DlgAutorplManager>(pressHeader(m_app->home()->header()->autoReplyButton()));
     if (!manager || scene == Scene::autoReplyLists)
         return manager;
-    if (scene == Scene::listWithRule) {
+    if (scene == Scene::listWithRule || scene == Scene::scriptBench) {
         if (manager->editButtons().isEmpty())
             return false;
         click(manager->editButtons().first());
-        return bodyOf<DlgAutorplList>(waitForDialog(m_app.get(), 2));
+        auto *list = bodyOf<DlgAutorplList>(waitForDialog(m_app.get(), 2));
+        return list && (scene == Scene::listWithRule || openScriptBench(list));
     }
     QTest::mouseClick(manager->addButton(), Qt::LeftButton);
     auto *list = bodyOf<DlgAutorplList>(waitForDialog(m_app.get(), 2));
@@ -268,12 +304,29 @@ bool TestEnglishWindow::openAutoReply(Scene scene)
            QTest::qWaitFor([rule] { return rule->helpLabel()->isVisible(); }, 3000);
 }
 
+bool TestEnglishWindow::openScriptBench(DlgAutorplList *list)
+{
+    QTest::mouseClick(list->benchButton(), Qt::LeftButton);
+    auto *bench = bodyOf<DlgScriptBench>(waitForDialog(m_app.get(), 3));
+    if (!bench)
+        return false;
+    bench->textChoice()->setChecked(true);
+    bench->framesEdit()->setPlainText(QStringLiteral("AT\nATI"));
+    QSignalSpy finished(bench, &DlgScriptBench::runFinished);
+    QTest::mouseClick(bench->runButton(), Qt::LeftButton);
+    if (!finished.wait(20000) || bench->table()->rowCount() != 2)
+        return false;
+    bench->table()->selectRow(0);
+    return !bench->detailView()->toPlainText().isEmpty();
+}
+
 void TestEnglishWindow::noChineseInView_data()
 {
     QTest::addColumn<Scene>("scene");
     QTest::newRow("empty-window") << Scene::emptyWindow;
     QTest::newRow("terminal") << Scene::terminal;
     QTest::newRow("add-port") << Scene::addPort;
+    QTest::newRow("add-network-port") << Scene::addNetworkPort;
     QTest::newRow("edit-port") << Scene::editPort;
     QTest::newRow("settings") << Scene::settings;
     QTest::newRow("auto-reply-lists") << Scene::autoReplyLists;
@@ -285,6 +338,7 @@ void TestEnglishWindow::noChineseInView_data()
     QTest::newRow("auto-reply-alert") << Scene::autoReplyAlert;
     QTest::newRow("auto-reply-chooser") << Scene::autoReplyChooser;
     QTest::newRow("auto-reply-list-with-rule") << Scene::listWithRule;
+    QTest::newRow("script-bench") << Scene::scriptBench;
     QTest::newRow("connect-failed") << Scene::connectFailed;
     QTest::newRow("quit") << Scene::quit;
 }
