@@ -2,7 +2,8 @@
 # Screenshots of the English interface under Xvfb, into a folder (default /tmp/varnaline-en):
 # the built program started with "language": "en" in its config.jsn (en-program.png, and
 # en-program-tooltip.png with the pointer on the add-port button), and the window in each
-# state that ui.tst_english_window goes through (en-<state>.png: the terminal, every dialog).
+# state that ui.tst_english_window goes through (en-<state>.png: the terminal, every dialog,
+# the port dialog with a network port, the script workbench after a run).
 #   scripts/screenshot_english.sh [folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -384,7 +384,7 @@ Exit status:
     </message>
     <message>
         <source>流控:</source>
-        <translation>Flow control:</translation>
+        <translation>Handshake:</translation>
     </message>
     <message>
         <source>断线重连:</source>
@@ -404,23 +404,23 @@ Exit status:
     </message>
     <message>
         <source>网络端口:</source>
-        <translation>Network port:</translation>
+        <translation>Network:</translation>
     </message>
     <message>
         <source>rfc2217://主机:端口 或 tcp://主机:端口</source>
-        <translation>rfc2217://host:port or tcp://host:port</translation>
+        <translation>rfc2217:// or tcp://host:port</translation>
     </message>
     <message>
         <source>格式: rfc2217://主机:端口 或 tcp://主机:端口</source>
-        <translation>Format: rfc2217://host:port or tcp://host:port</translation>
+        <translation>Use rfc2217:// or tcp://host:port</translation>
     </message>
     <message>
         <source>原始 TCP: 数据原样收发, 以下串口参数不适用</source>
-        <translation>Raw TCP: bytes pass as they are; the serial settings below do not apply</translation>
+        <translation>Raw TCP: no serial settings apply</translation>
     </message>
     <message>
         <source>RFC 2217: 以下串口参数经服务器设置到它的串口</source>
-        <translation>RFC 2217: the server applies the settings below to its serial port</translation>
+        <translation>RFC 2217: settings go to the server</translation>
     </message>
 </context>
 <context>
@@ -760,7 +760,7 @@ Exit status:
     </message>
     <message>
         <source>等待设备…</source>
-        <translation>Waiting for device…</translation>
+        <translation>Waiting…</translation>
     </message>
     <message>
         <source>原始 TCP</source>
