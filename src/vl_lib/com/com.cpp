@@ -12,6 +12,7 @@
 #include "vl_lib/outside_file.h"
 #include "vl_lib/vl_error.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -70,6 +71,16 @@ Com::Com(const QString &com, ComOptions opts, ComServices services)
     options.com = com;
     useDriverFor(com);
     setAutoReplyName(options.autoReplyName);
+    // At the end of the program a frame whose gap has not passed yet is shown and recorded
+    // all the same, and the receive file then writes it out.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            ErrorCapture::run([this] {
+                if (isConnected())
+                    m_driver->framer().flush();
+                m_recvFile.close();
+            });
+        });
 }
 
 Com::~Com()
