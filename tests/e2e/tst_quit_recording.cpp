@@ -6,6 +6,7 @@
 // window showed.
 
 #include "support/log_capture.h"
+#include "support/reader_hand_over.h"
 #include "support/test_data.h"
 #include "support/test_files.h"
 #include "support/ui_steps.h"
@@ -51,6 +52,7 @@ private slots:
     void cleanupTestCase();
     void quitWritesEveryRecording_data();
     void quitWritesEveryRecording();
+    void quitDeliversTheFrameStillOpen();
 
 private:
     VirtualPorts m_ports;
@@ -157,6 +159,40 @@ void TestQuitRecording::quitWritesEveryRecording()
     QVERIFY2(scriptLog[1].endsWith(QLatin1String("]frame tail 2")), qPrintable(scriptLog[1]));
     QCOMPARE(log.withTag(QStringLiteral("MDATA")), QStringList());
 
+    com->doDisconnect();
+    QTRY_VERIFY(!m_ports.isPortOpen(0));
+}
+
+// Bytes that arrived but whose frame has not ended yet (its gap has not passed) are still
+// shown and recorded when the program is ended.
+void TestQuitRecording::quitDeliversTheFrameStillOpen()
+{
+    ComOptions settings;
+    settings.gapTime = 60000;
+    settings.recvSave = true;
+    settings.recvFileName = m_dir.filePath(QStringLiteral("logs/R_%S_open.log"));
+    auto com = std::make_shared<Com>(VirtualPorts::portName(0), settings,
+                                     ComManager::instance().services());
+    ComManager::instance().coms = {com};
+
+    LogCapture log;
+    MyApp app;
+    app.showAndFocus();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    QVERIFY(com->doConnect());
+    ReaderHandOver::atOnce(com->driver());
+    QVERIFY(m_ports.writePeer(0, "open frame\n"));
+    QTRY_COMPARE(com->driver().framer().buffer(), QByteArray("open frame\n"));
+    QVERIFY(com->recvText().isEmpty());
+
+    QTimer::singleShot(0, this, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(20000, this, [] { QCoreApplication::exit(-1); }); // not reached
+    QCOMPARE(QCoreApplication::exec(), 128 + SIGTERM);
+
+    QCOMPARE(com->recvText(), QStringLiteral("open frame\n"));
+    const QString recvFile = MConfig::STRConvert(settings.recvFileName, com->com());
+    QCOMPARE(TestFiles::read(recvFile), QByteArray("open frame\n"));
+    QCOMPARE(log.withTag(QStringLiteral("MDATA")), QStringList());
     com->doDisconnect();
     QTRY_VERIFY(!m_ports.isPortOpen(0));
 }

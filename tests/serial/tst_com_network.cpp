@@ -283,7 +283,8 @@ private slots:
         server.serve(VirtualPorts::portName(device), Ser2NetServer::Protocol::Rfc2217);
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
-        Com com(server.portName(0), ComOptions{.gapTime = 10});
+        // Without reconnecting: the entry stays closed.
+        Com com(server.portName(0), ComOptions{.gapTime = 10, .reconnect = false});
         QByteArray streamed;
         connect(&com, &Com::frameReceived, this,
                 [&streamed](const QByteArray &frame) { streamed += frame; });
@@ -318,6 +319,37 @@ private slots:
         const auto again = connectAndWait(com);
         QVERIFY(again && !again->ok && !again->cancelled);
         QVERIFY2(again->reason.contains(QStringLiteral("拒绝")), qPrintable(again->reason));
+    }
+
+    // With reconnect on (the default), a lost connection is tried again, without holding the
+    // window, until the server is back; the data then flows as before.
+    void ser2netBackReconnects()
+    {
+        constexpr int device = 3;
+        Ser2NetServer server;
+        server.serve(VirtualPorts::portName(device), Ser2NetServer::Protocol::Rfc2217);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        Com com(server.portName(0), ComOptions{.gapTime = 10});
+        QVERIFY(connectAndWait(com).value_or(ComDriver::ConnectResult{}).ok);
+        LogCapture log;
+        server.stop();
+        QTRY_VERIFY(com.isWaitingForDevice());
+        QVERIFY(!com.isConnected());
+        QVERIFY(com.recvText().contains(QStringLiteral("的连接已断开, 正在重新连接")));
+        QVERIFY2(server.start(&error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(com.isConnected(), 15000);
+        QVERIFY(!com.isWaitingForDevice());
+        QVERIFY2(com.recvText().contains(QStringLiteral("已重新连接: ") + server.portName(0)),
+                 qPrintable(com.recvText()));
+        QVERIFY(m_ports.writePeer(device, "back\n"));
+        QTRY_VERIFY(com.recvText().endsWith(QStringLiteral("back\n")));
+        // The user's disconnect while it waits ends the waiting.
+        server.stop();
+        QTRY_VERIFY(com.isWaitingForDevice());
+        com.doDisconnect();
+        QVERIFY(!com.isWaitingForDevice());
+        QVERIFY(!com.isConnecting());
     }
 
     // A refused connect fails at once, logs why and shows why in the receive view; the
@@ -406,7 +438,8 @@ private slots:
         Com com(m_server.portName(kTelnet), ComOptions{.gapTime = 10});
         QVERIFY(com.doConnect());
         QVERIFY(com.isConnected());
-        QCOMPARE(com.driver().modemInputs().has_value(), true);
+        // The server reports its modem lines once it has answered the negotiation.
+        QTRY_VERIFY(com.driver().modemInputs().has_value());
         QVERIFY(m_ports.writePeer(kTelnet, "sync"));
         QTRY_COMPARE(com.comState.recvCount, 4);
         com.doDisconnect();

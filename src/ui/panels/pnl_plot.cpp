@@ -4,6 +4,7 @@
 #include "ui/items/item_icon_button.h"
 #include "vl_lib/com/com.h"
 #include "vl_lib/error_capture.h"
+#include "vl_lib/outside_file.h"
 #include "vl_lib/ui/item_dropdown_button.h"
 #include "vl_lib/ui/m_color.h"
 #include "vl_lib/ui/m_styles.h"
@@ -255,8 +256,15 @@ void PnlPlot::exportPng()
 
 void PnlPlot::writeFile(const QString &path, const QByteArray &bytes)
 {
+    // Unbuffered, so that a write meeting a full disk fails itself with the system's reason
+    // and the short file is never renamed into place.
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString reason;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+        OutsideFile::writeAll(file, bytes, &reason) && file.commit())
         return;
-    ShowDialog::alert(this, tr("无法写入文件 %1：%2").arg(path, file.errorString()));
+    if (reason.isEmpty())
+        reason = file.errorString();
+    file.cancelWriting();
+    ShowDialog::alert(this, tr("无法写入文件 %1：%2").arg(path, reason));
 }

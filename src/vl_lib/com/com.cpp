@@ -3,6 +3,7 @@
 #include "vl_lib/com/auto_reply_list.h"
 #include "vl_lib/com/com_driver_factory.h"
 #include "vl_lib/com/m_config.h"
+#include "vl_lib/com/net_port_name.h"
 #include "vl_lib/com/record_path.h"
 #include "vl_lib/com/script_error.h"
 #include "vl_lib/error_capture.h"
@@ -12,6 +13,7 @@
 #include "vl_lib/outside_file.h"
 #include "vl_lib/vl_error.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -70,6 +72,16 @@ Com::Com(const QString &com, ComOptions opts, ComServices services)
     options.com = com;
     useDriverFor(com);
     setAutoReplyName(options.autoReplyName);
+    // At the end of the program a frame whose gap has not passed yet is shown and recorded
+    // all the same, and the receive file then writes it out.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            ErrorCapture::run([this] {
+                if (isConnected())
+                    m_driver->framer().flush();
+                m_recvFile.close();
+            });
+        });
 }
 
 Com::~Com()
@@ -263,7 +275,9 @@ void Com::portLost()
     m_lines.portClosed();
     const std::optional<DeviceIdentity> device = m_driver->deviceIdentity();
     if (options.reconnect && device) {
-        showNote(tr("%1 已断开, 等待设备重新接入").arg(options.com));
+        showNote(NetPortName::isNetwork(device->name)
+                     ? tr("%1 的连接已断开, 正在重新连接").arg(options.com)
+                     : tr("%1 已断开, 等待设备重新接入").arg(options.com));
         m_watch.start(*device);
     }
     MEvent::instance().eventBusSend(MEventType::update_list);
@@ -285,6 +299,10 @@ void Com::lineReadFailed(const VlError &error)
 
 bool Com::reopenDevice(const DeviceIdentity &device)
 {
+    if (NetPortName::isNetwork(device.name)) {
+        reconnectNetwork();
+        return false;
+    }
     const std::optional<QString> name = ComDriverFactory::locate(device);
     if (!name)
         return false;
@@ -301,6 +319,25 @@ bool Com::reopenDevice(const DeviceIdentity &device)
     MEvent::instance().eventBusSend(MEventType::update_list);
     MEvent::instance().eventBusSend(MEventType::update_right, options.id);
     return true;
+}
+
+void Com::reconnectNetwork()
+{
+    // One attempt at a time, without holding the window; the watch goes on looking until one
+    // succeeds, and the user's disconnect stops both.
+    if (isConnecting())
+        return;
+    m_driver->doConnectAsync(options.line, options.gapTime,
+                             [this](const ComDriver::ConnectResult &result) {
+                                 if (!result.ok || !m_watch.isWatching())
+                                     return;
+                                 m_watch.stop();
+                                 m_lines.portOpened();
+                                 showNote(tr("已重新连接: %1").arg(options.com));
+                                 MEvent::instance().eventBusSend(MEventType::update_list);
+                                 MEvent::instance().eventBusSend(MEventType::update_right,
+                                                                 options.id);
+                             });
 }
 
 void Com::onFrame(const QByteArray &frame)

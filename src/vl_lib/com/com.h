@@ -190,6 +190,7 @@ private:
     bool resolveScriptLog();
     void scriptLogFailed(const QString &message);
     bool reopenDevice(const DeviceIdentity &device);
+    void reconnectNetwork();
 
     ComServices m_services;
     std::unique_ptr<ComDriver> m_driver;

@@ -412,3 +412,10 @@ void ComNetwork::closeSocket()
         ErrorCapture::run([&] { write.done(WriteResult{written, std::nullopt}); });
     }
 }
+
+std::optional<DeviceIdentity> ComNetwork::deviceIdentity() const
+{
+    DeviceIdentity identity;
+    identity.name = m_comId;
+    return identity;
+}

@@ -53,6 +53,8 @@ public:
     bool sendBreak(int ms) override;
     std::optional<ModemInputs> modemInputs() override;
     std::optional<LineErrorCounts> lineErrors() override;
+    // The server to connect to again after the connection was lost: its port name.
+    std::optional<DeviceIdentity> deviceIdentity() const override;
     void doDisconnect() override;
 
     // The telnet side while a telnet connection is up (tests look at its state).

@@ -55,6 +55,9 @@ void GapFramer::append(QByteArrayView chunk, Clock::time_point arrivedAt)
 
 void GapFramer::flush()
 {
+    // What the reader still holds arrived before this moment: it belongs to the frames too.
+    if (m_running && onPull)
+        onPull();
     if (!m_buffer.isEmpty())
         deliver(m_buffer.size());
     reportHoldLimit();

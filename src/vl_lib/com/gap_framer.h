@@ -65,7 +65,8 @@ public:
     void append(QByteArrayView chunk, Clock::time_point arrivedAt);
     // Appends a chunk that arrived just now.
     void append(QByteArrayView chunk) { append(chunk, clock()); }
-    // Hands on everything buffered as one frame (for a link that failed).
+    // Takes in what the reader holds, then hands on everything buffered as one frame (for a
+    // link that failed, or a program that ends).
     void flush();
 
     // What the timer runs: takes in what the reader holds, then hands the buffer on as a frame
