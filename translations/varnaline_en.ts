@@ -65,6 +65,14 @@
         <source>脚本规则出错: %1</source>
         <translation>Script rule failed: %1</translation>
     </message>
+    <message>
+        <source>%1 的连接已断开, 正在重新连接</source>
+        <translation>Connection to %1 lost, reconnecting</translation>
+    </message>
+    <message>
+        <source>已重新连接: %1</source>
+        <translation>Reconnected: %1</translation>
+    </message>
 </context>
 <context>
     <name>ComLines</name>
