@@ -10,6 +10,7 @@
 #include "vl_lib/com/com.h"
 #include "vl_lib/com/managers.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <chrono>
@@ -108,12 +109,16 @@ void TestScriptPause::noteInThePortsTerminal()
     com.options.autoReplyEnable = true;
     for (const char *frame : {"M", "M", "n", "n"})
         com.onFrame(frame);
-    // The first stop is a script failure like any other (its note line); the second, within
-    // the same second, only starts the pause and says so.
-    QCOMPARE(com.recvText(), QStringLiteral("M\n*** %1 ***\nM\n*** %2 ***\nnn")
-                                 .arg(QStringLiteral("脚本规则 1 出错: 第 6 行: out of memory: "
-                                                     "the script went over 64 MiB"),
-                                      kNote));
+    // The first stop is a script failure like any other (its note line); the second starts
+    // the pause and says so (its own failure note only when a second has passed, as on a slow
+    // build).
+    const QString failure = QRegularExpression::escape(
+        QStringLiteral("*** 脚本规则 1 出错: 第 6 行: out of memory: "
+                       "the script went over 64 MiB ***\n"));
+    const QRegularExpression expected(
+        QStringLiteral("^M\\n%1M\\n(%1)?%2nn$")
+            .arg(failure, QRegularExpression::escape(QStringLiteral("*** %1 ***\n").arg(kNote))));
+    QVERIFY2(expected.match(com.recvText()).hasMatch(), qPrintable(com.recvText()));
     QCOMPARE(com.comState.recvCount, 4);
 }
 
