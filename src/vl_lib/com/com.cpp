@@ -237,7 +237,7 @@ void Com::opened()
 {
     resetRuleStats();
     m_lines.portOpened();
-    m_scriptLogFailing = false;
+    m_scriptLog.newRun();
     if (options.recvSave)
         prepareRecvFile();
 }
@@ -571,54 +571,7 @@ void Com::stopRepeatTimer()
 
 void Com::doJsLogSave(const QString &text)
 {
-    if (!jsLogPath && !resolveScriptLog())
-        return;
-    if (jsLogPath->isEmpty())
-        return; // an entry without services writes no script log
-    const QString line = u'[' + EUtil::dateTimeToStringDay() + u' ' +
-                         EUtil::dateTimeToStringTimeMs() + u']' + text + u'\n';
-    // Written through at once, so nothing waits in memory at quit; only into a regular file,
-    // opened without blocking.
-    QFile file;
-    QString reason;
-    if (OutsideFile::openForAppend(file, *jsLogPath, false, &reason) &&
-        OutsideFile::writeAll(file, line.toUtf8(), &reason)) {
-        m_scriptLogFailing = false;
-        return;
-    }
-    scriptLogFailed(QStringLiteral("cannot write script log %1: %2").arg(*jsLogPath, reason));
-}
-
-bool Com::resolveScriptLog()
-{
-    if (!m_services.scriptLogPath) {
-        jsLogPath = QString();
-        return true;
-    }
-    // Left unresolved on failure: the next line tries again (the way may be free by then).
-    QString path;
-    try {
-        path = m_services.scriptLogPath(options.com);
-    } catch (...) {
-        scriptLogFailed(QStringLiteral("script log of %1 not written: %2")
-                            .arg(options.com, ErrorCapture::describe(std::current_exception())));
-        return false;
-    }
-    if (path.isEmpty()) {
-        scriptLogFailed(
-            QStringLiteral("script log of %1 not written: the script-log template is empty")
-                .arg(options.com));
-        return false;
-    }
-    jsLogPath = path;
-    return true;
-}
-
-void Com::scriptLogFailed(const QString &message)
-{
-    qCDebug(vlTrace).noquote() << message;
-    if (!std::exchange(m_scriptLogFailing, true))
-        MLog::e(QStringLiteral("MDATA"), message);
+    m_scriptLog.write(jsLogPath, m_services.scriptLogPath, options.com, text);
 }
 
 void Com::didScriptFail(const AutoReply &rule, const QString &error)

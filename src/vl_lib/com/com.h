@@ -10,6 +10,7 @@
 #include "vl_lib/com/reconnect_watch.h"
 #include "vl_lib/com/recv_file.h"
 #include "vl_lib/com/rule_stats.h"
+#include "vl_lib/com/script_log.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -187,8 +188,6 @@ private:
     void sendReply(const QByteArray &bytes, qsizetype rule, std::int64_t frameAt);
     void resetRuleStats();
     void portLost();
-    bool resolveScriptLog();
-    void scriptLogFailed(const QString &message);
     bool reopenDevice(const DeviceIdentity &device);
     void reconnectNetwork();
 
@@ -199,12 +198,12 @@ private:
     qint64 m_recvAppended = 0;
     quint64 m_recvClears = 0;
     RecvFile m_recvFile;
+    ScriptLog m_scriptLog;
     FileSend m_fileSend;
     QTimer *m_repeatTimer = nullptr;
-    // A run of failed or refused writes, of failed script-log lines, of unreadable send files
-    // is under way (its first one was logged).
+    // A run of failed or refused writes, of unreadable send files is under way (its first one
+    // was logged).
     bool m_sendFailing = false;
-    bool m_scriptLogFailing = false;
     bool m_sendFileFailing = false;
     ComLines m_lines{*this};
     ReconnectWatch m_watch{[this](const DeviceIdentity &device) { return reopenDevice(device); }};
