@@ -3,9 +3,9 @@
 // Prints median and p99 microseconds per frame.
 
 #include "bench_support.h"
-#include "vl_lib/com/auto_reply.h"
-#include "vl_lib/com/auto_reply_host.h"
-#include "vl_lib/com/auto_reply_list.h"
+#include "vl_lib/com/autoreply/auto_reply.h"
+#include "vl_lib/com/autoreply/auto_reply_host.h"
+#include "vl_lib/com/autoreply/auto_reply_list.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -13,7 +13,7 @@
 #include "ui/panels/pnl_right.h"
 #include "ui/vl_application.h"
 #include "virtual_ports.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"

@@ -25,12 +25,12 @@
 #include "ui/show_com.h"
 #include "ui/vl_application.h"
 #include "virtual_ports.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/com/quick_cmd_manager.h"
-#include "vl_lib/com/reconnect_watch.h"
+#include "vl_lib/com/driver/serial/reconnect_watch.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

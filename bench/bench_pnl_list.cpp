@@ -8,7 +8,7 @@
 #include "ui/items/item_com_card.h"
 #include "ui/panels/pnl_list.h"
 #include "ui/vl_application.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/m_event.h"

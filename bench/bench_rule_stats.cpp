@@ -6,10 +6,10 @@
 // difference, for 20 plain rules and for one script rule.
 
 #include "bench_support.h"
-#include "vl_lib/com/auto_reply.h"
-#include "vl_lib/com/auto_reply_host.h"
-#include "vl_lib/com/auto_reply_list.h"
-#include "vl_lib/com/rule_stats.h"
+#include "vl_lib/com/autoreply/auto_reply.h"
+#include "vl_lib/com/autoreply/auto_reply_host.h"
+#include "vl_lib/com/autoreply/auto_reply_list.h"
+#include "vl_lib/com/autoreply/rule_stats.h"
 
 #include <QCoreApplication>
 #include <QFile>

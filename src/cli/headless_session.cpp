@@ -2,7 +2,7 @@
 
 #include "cli/cli_output.h"
 #include "cli/trace_recorder.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/m_event.h"
 

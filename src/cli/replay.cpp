@@ -1,9 +1,9 @@
 #include "cli/replay.h"
 
 #include "cli/cli_output.h"
-#include "vl_lib/com/auto_reply_list.h"
-#include "vl_lib/com/auto_reply_manager.h"
-#include "vl_lib/com/auto_reply_runner.h"
+#include "vl_lib/com/autoreply/auto_reply_list.h"
+#include "vl_lib/com/autoreply/auto_reply_manager.h"
+#include "vl_lib/com/autoreply/auto_reply_runner.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/outside_file.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vl_lib/com/auto_reply_runner.h"
-#include "vl_lib/com/frame_lines.h"
+#include "vl_lib/com/autoreply/auto_reply_runner.h"
+#include "vl_lib/com/autoreply/frame_lines.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 #include "vl_lib/com/managers.h"
 #include "support/special_files.h"
 #include "support/test_files.h"
-#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/autoreply/auto_reply_manager.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/quick_cmd_manager.h"

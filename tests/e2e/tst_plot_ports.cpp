@@ -12,9 +12,9 @@
 #include "ui/vl_application.h"
 #include "virtual_ports.h"
 #include "vl_lib/com/managers.h"
-#include "vl_lib/com/auto_reply.h"
-#include "vl_lib/com/auto_reply_list.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/autoreply/auto_reply.h"
+#include "vl_lib/com/autoreply/auto_reply_list.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 
 #include <QFile>

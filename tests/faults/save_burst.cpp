@@ -4,8 +4,8 @@
 //   save_burst <work dir>          the burst
 //   save_burst <work dir> A|B      saves that content once and ends (the expected files)
 
-#include "vl_lib/com/auto_reply_manager.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/autoreply/auto_reply_manager.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"

@@ -6,7 +6,7 @@
 
 #include "support/log_capture.h"
 #include "support/test_files.h"
-#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/autoreply/auto_reply_manager.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"

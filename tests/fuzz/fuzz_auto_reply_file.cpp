@@ -1,7 +1,7 @@
 // autoReply.jsn: any content loads or is set aside; what loads saves and loads again
 // to the same lists.
 #include "fuzz_support.h"
-#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/autoreply/auto_reply_manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,8 +1,8 @@
 // The rule and list readers on any JSON value: refuse with an exception or read a value
 // whose JSON form reads back the same.
 #include "fuzz_support.h"
-#include "vl_lib/com/auto_reply.h"
-#include "vl_lib/com/auto_reply_list.h"
+#include "vl_lib/com/autoreply/auto_reply.h"
+#include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/vl_error.h"
 
 #include <nlohmann/json.hpp>

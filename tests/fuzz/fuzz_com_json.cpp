@@ -1,7 +1,7 @@
 // The port entry reader on any JSON value: refuse with an exception or read an entry
 // whose JSON form reads back the same.
 #include "fuzz_support.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/vl_error.h"
 
 #include <nlohmann/json.hpp>

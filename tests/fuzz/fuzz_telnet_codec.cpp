@@ -1,7 +1,7 @@
 // The telnet and RFC 2217 client side on anything a server may send, in pieces of any size:
 // it never crashes, gives back no more data than came in, answers a bounded amount whatever
 // the input, and its escaping of outgoing data reads back as the same data.
-#include "vl_lib/com/telnet_codec.h"
+#include "vl_lib/com/driver/net/telnet_codec.h"
 
 #include <cstdint>
 #include <cstdlib>

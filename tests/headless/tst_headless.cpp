@@ -7,9 +7,9 @@
 
 #include "support/test_files.h"
 #include "virtual_ports.h"
-#include "vl_lib/com/auto_reply.h"
-#include "vl_lib/com/auto_reply_list.h"
-#include "vl_lib/com/com_options.h"
+#include "vl_lib/com/autoreply/auto_reply.h"
+#include "vl_lib/com/autoreply/auto_reply_list.h"
+#include "vl_lib/com/entry/com_options.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

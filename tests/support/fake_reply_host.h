@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vl_lib/com/auto_reply_host.h"
+#include "vl_lib/com/autoreply/auto_reply_host.h"
 
 #include <QStringList>
 

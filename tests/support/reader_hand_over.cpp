@@ -1,6 +1,6 @@
 #include "support/reader_hand_over.h"
 
-#include "vl_lib/com/com_driver.h"
+#include "vl_lib/com/driver/com_driver.h"
 
 void ReaderHandOver::atOnce(ComDriver &driver)
 {

@@ -1,6 +1,6 @@
 #include "support/script_files.h"
 
-#include "vl_lib/com/auto_reply.h"
+#include "vl_lib/com/autoreply/auto_reply.h"
 
 #include <QFile>
 

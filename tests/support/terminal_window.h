@@ -5,7 +5,7 @@
 
 #include "support/test_data.h"
 #include "ui/panels/pnl_com.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 

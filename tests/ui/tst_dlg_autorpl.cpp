@@ -11,7 +11,7 @@
 #include "ui/dialogs/dlg_autorpl_select.h"
 #include "ui/items/item_elided_label.h"
 #include "ui/items/item_icon_button.h"
-#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/autoreply/auto_reply_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/ui/item_dropdown_button.h"

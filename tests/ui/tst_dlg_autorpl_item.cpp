@@ -6,7 +6,7 @@
 #include "ui/dialogs/dlg_autorpl_item.h"
 #include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
-#include "vl_lib/com/auto_reply.h"
+#include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/ui/item_dropdown_button.h"
 #include "vl_lib/ui/item_mouse_region.h"
 #include "vl_lib/ui/item_row_dropdown.h"

@@ -10,8 +10,8 @@
 #include "ui/dialogs/dlg_autorpl_list.h"
 #include "ui/dialogs/dlg_script_bench.h"
 #include "ui/dialogs/file_picker.h"
-#include "vl_lib/com/auto_reply.h"
-#include "vl_lib/com/auto_reply_list.h"
+#include "vl_lib/com/autoreply/auto_reply.h"
+#include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/managers.h"
 
 #include <QLineEdit>

@@ -15,7 +15,7 @@
 #include "ui/items/item_recv_view.h"
 #include "ui/items/item_search_bar.h"
 #include "ui/panels/pnl_com.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/m_event.h"
 #include "vl_lib/ui/dialog_overlay.h"

@@ -10,7 +10,7 @@
 #include "ui/items/item_icon_button.h"
 #include "ui/panels/pnl_com.h"
 #include "ui/panels/pnl_com_send.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/ui/dialog_overlay.h"
 #include "vl_lib/ui/m_color.h"
 

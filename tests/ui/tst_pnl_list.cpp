@@ -9,7 +9,7 @@
 #include "ui/items/item_activity_light.h"
 #include "ui/items/item_com_card.h"
 #include "ui/panels/pnl_list.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"

@@ -3,7 +3,7 @@
 #include "ui/qt_translations.h"
 #include "ui/ui_language.h"
 #include "ui/vl_application.h"
-#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/autoreply/auto_reply_manager.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"

@@ -4,7 +4,7 @@
 #include "ui/dialogs/dlg_autorpl_manager.h"
 #include "ui/dialogs/dlg_script_bench.h"
 #include "ui/items/item_elided_label.h"
-#include "vl_lib/com/auto_reply_list.h"
+#include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/item_mouse_region.h"

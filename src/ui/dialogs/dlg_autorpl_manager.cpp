@@ -2,7 +2,7 @@
 
 #include "ui/dialogs/dlg_autorpl_list.h"
 #include "ui/items/item_icon_button.h"
-#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/autoreply/auto_reply_manager.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/ui/item_button.h"
 #include "vl_lib/ui/item_card.h"

@@ -1,6 +1,6 @@
 #include "ui/dialogs/dlg_autorpl_select.h"
 
-#include "vl_lib/com/auto_reply_manager.h"
+#include "vl_lib/com/autoreply/auto_reply_manager.h"
 #include "vl_lib/ui/item_dropdown_button.h"
 
 #include <QVBoxLayout>

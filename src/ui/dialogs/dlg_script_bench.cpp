@@ -1,9 +1,9 @@
 #include "ui/dialogs/dlg_script_bench.h"
 
 #include "ui/dialogs/file_picker.h"
-#include "vl_lib/com/auto_reply_list.h"
-#include "vl_lib/com/auto_reply_run_job.h"
-#include "vl_lib/com/bench_frames.h"
+#include "vl_lib/com/autoreply/auto_reply_list.h"
+#include "vl_lib/com/autoreply/auto_reply_run_job.h"
+#include "vl_lib/com/autoreply/bench_frames.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/outside_file.h"
 #include "vl_lib/ui/item_button.h"

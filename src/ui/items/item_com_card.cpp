@@ -2,7 +2,7 @@
 
 #include "ui/items/item_activity_light.h"
 #include "ui/items/item_icon_button.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/ui/item_card.h"
 #include "vl_lib/ui/item_mouse_region.h"
 #include "vl_lib/ui/m_color.h"

@@ -1,8 +1,8 @@
 #include "ui/items/item_line_bar.h"
 
 #include "ui/items/item_line_pill.h"
-#include "vl_lib/com/com.h"
-#include "vl_lib/com/com_lines.h"
+#include "vl_lib/com/entry/com.h"
+#include "vl_lib/com/driver/serial/com_lines.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/ui/m_color.h"
 #include "vl_lib/ui/m_styles.h"

@@ -9,7 +9,7 @@
 #include "ui/panels/pnl_com_send.h"
 #include "ui/panels/pnl_plot.h"
 #include "ui/panels/pnl_quick_buttons.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/error_capture.h"

@@ -2,7 +2,7 @@
 
 #include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"

@@ -2,7 +2,7 @@
 
 #include "ui/dialogs/dlg_com_edit.h"
 #include "ui/items/item_com_card.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/m_event.h"

@@ -2,7 +2,7 @@
 
 #include "ui/dialogs/file_picker.h"
 #include "ui/items/item_icon_button.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/outside_file.h"
 #include "vl_lib/ui/item_dropdown_button.h"

@@ -1,7 +1,7 @@
 #include "ui/panels/pnl_quick_buttons.h"
 
 #include "ui/dialogs/dlg_quickcmd_edit.h"
-#include "vl_lib/com/com.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/quick_cmd_manager.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/ui/item_mouse_region.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vl_lib/com/com.h"
-#include "vl_lib/com/com_services.h"
+#include "vl_lib/com/entry/com.h"
+#include "vl_lib/com/entry/com_services.h"
 #include "vl_lib/single_instance.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "vl_lib/com/m_config.h"
 
-#include "vl_lib/com/net_port_name.h"
-#include "vl_lib/com/record_path.h"
+#include "vl_lib/com/driver/net/net_port_name.h"
+#include "vl_lib/com/entry/record_path.h"
 #include "vl_lib/data_file.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/mlog.h"

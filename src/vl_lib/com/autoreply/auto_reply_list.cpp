@@ -1,0 +1,89 @@
+#include "vl_lib/com/autoreply/auto_reply_list.h"
+
+#include "vl_lib/com/autoreply/rule_stats.h"
+#include "vl_lib/json_field.h"
+#include "vl_lib/vl_error.h"
+
+#include <nlohmann/json.hpp>
+
+AutoReplyList::AutoReplyList(QString name_, QList<std::shared_ptr<AutoReply>> autoReply_)
+    : name(std::move(name_)), autoReply(std::move(autoReply_))
+{
+}
+
+std::shared_ptr<AutoReplyList> AutoReplyList::fromJson(const nlohmann::ordered_json &json)
+{
+    JsonField::requireObject(json, "an auto-reply list");
+    const auto rules = json.find("autoReply");
+    if (rules == json.end() || !rules->is_array())
+        throw VlError(QStringLiteral("\"autoReply\" is not an array"));
+    auto list = std::make_shared<AutoReplyList>(JsonField::text(json, "name"));
+    for (const auto &rule : *rules)
+        list->autoReply.append(AutoReply::fromJson(rule));
+    return list;
+}
+
+nlohmann::ordered_json AutoReplyList::toJson() const
+{
+    nlohmann::ordered_json rules = nlohmann::ordered_json::array();
+    for (const auto &rule : autoReply)
+        rules.push_back(rule->toJson());
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["name"] = name.toStdString();
+    json["autoReply"] = std::move(rules);
+    return json;
+}
+
+std::shared_ptr<AutoReplyList> AutoReplyList::from(const AutoReplyList &other)
+{
+    auto list = std::make_shared<AutoReplyList>(other.name);
+    list->autoReply.reserve(other.autoReply.size());
+    for (const auto &rule : other.autoReply)
+        list->autoReply.append(AutoReply::from(*rule));
+    return list;
+}
+
+void AutoReplyList::copy(const AutoReplyList &source)
+{
+    name = source.name;
+    // A list of its own (QList copies on write), holding the same rule objects.
+    autoReply = source.autoReply;
+    autoReply.detach();
+}
+
+void AutoReplyList::del(qsizetype index)
+{
+    if (index >= 0 && index < autoReply.size())
+        autoReply.removeAt(index);
+}
+
+QList<AutoReplyList::RuleReply> AutoReplyList::didRecved(const QByteArray &frame,
+                                                         AutoReplyHost &host, RuleStats *stats)
+{
+    QList<RuleReply> replies;
+    for (qsizetype i = 0; i < autoReply.size(); ++i) {
+        AutoReply &rule = *autoReply[i];
+        const bool timed = stats && rule.matchType == AutoReply::MatchType::Script;
+        const std::int64_t start = timed ? RuleStats::now() : 0;
+        QList<int> reply = rule.didRecved(frame, host);
+        if (timed)
+            stats->didRunScript(i, RuleStats::now() - start);
+        if (reply.isEmpty())
+            continue;
+        if (stats)
+            stats->didMatch(i);
+        replies.append({i, std::move(reply)});
+    }
+    return replies;
+}
+
+QList<QList<int>> AutoReplyList::didRecved(const QByteArray &frame, AutoReplyHost &host)
+{
+    QList<QList<int>> replies;
+    for (const auto &rule : autoReply) {
+        QList<int> reply = rule->didRecved(frame, host);
+        if (!reply.isEmpty())
+            replies.append(std::move(reply));
+    }
+    return replies;
+}

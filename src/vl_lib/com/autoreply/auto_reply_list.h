@@ -1,0 +1,51 @@
+#pragma once
+
+#include "vl_lib/com/autoreply/auto_reply.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <memory>
+
+class AutoReplyHost;
+class RuleStats;
+
+// A named list of auto-reply rules. Rules are held by shared ownership: after copy() the
+// two lists hold the same rule objects.
+class AutoReplyList {
+public:
+    AutoReplyList() = default;
+    explicit AutoReplyList(QString name, QList<std::shared_ptr<AutoReply>> autoReply = {});
+
+    QString name;
+    // The rules in the order they are tried and their replies sent; never null.
+    QList<std::shared_ptr<AutoReply>> autoReply;
+
+    // Strict reading: throws VlError (or a JSON error) for a malformed list object.
+    static std::shared_ptr<AutoReplyList> fromJson(const nlohmann::ordered_json &json);
+    nlohmann::ordered_json toJson() const;
+
+    // A deep copy: the same name and a new rule for each rule (AutoReply::from).
+    static std::shared_ptr<AutoReplyList> from(const AutoReplyList &other);
+    // Takes source's name and a new rule list holding source's rule objects themselves.
+    void copy(const AutoReplyList &source);
+    // Removes the rule at index; does nothing for an index out of range.
+    void del(qsizetype index);
+
+    // The replies of every rule that answers the frame, in list order, each non-empty.
+    // Values may lie outside 0..255 (the sender keeps the low 8 bits). Throws VlError when
+    // a script rule returns a reply of the wrong shape: nothing is to be sent then.
+    QList<QList<int>> didRecved(const QByteArray &frame, AutoReplyHost &host);
+
+    // A reply with the index of the rule that gave it.
+    struct RuleReply {
+        qsizetype rule = 0;
+        QList<int> reply;
+    };
+    // As didRecved, each reply with its rule; stats, when given, counts each rule's answers
+    // and the time of each script rule's run.
+    QList<RuleReply> didRecved(const QByteArray &frame, AutoReplyHost &host, RuleStats *stats);
+};

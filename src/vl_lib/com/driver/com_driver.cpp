@@ -1,0 +1,53 @@
+#include "vl_lib/com/driver/com_driver.h"
+
+ComDriver::ComDriver()
+{
+    m_framer.onFrame = [this](const QByteArray &frame) {
+        if (onFrame)
+            onFrame(frame);
+    };
+}
+
+ComDriver::~ComDriver() = default;
+
+void ComDriver::doConnectAsync(const LineSettings &line, int gapTime, ConnectDone done)
+{
+    const bool ok = doConnect(line, gapTime);
+    if (done)
+        done(ok ? ConnectResult::opened() : ConnectResult::failed());
+}
+
+bool ComDriver::isConnecting() const
+{
+    return false;
+}
+
+bool ComDriver::setDtr(bool)
+{
+    return false;
+}
+
+bool ComDriver::setRts(bool)
+{
+    return false;
+}
+
+bool ComDriver::sendBreak(int)
+{
+    return false;
+}
+
+std::optional<ComDriver::ModemInputs> ComDriver::modemInputs()
+{
+    return std::nullopt;
+}
+
+std::optional<ComDriver::LineErrorCounts> ComDriver::lineErrors()
+{
+    return std::nullopt;
+}
+
+std::optional<DeviceIdentity> ComDriver::deviceIdentity() const
+{
+    return std::nullopt;
+}

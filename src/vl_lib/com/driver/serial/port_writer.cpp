@@ -1,0 +1,156 @@
+#include "vl_lib/com/driver/serial/port_writer.h"
+
+#include "vl_lib/com/driver/serial/sp_check.h"
+#include "vl_lib/error_capture.h"
+
+#include <libserialport.h>
+
+#include <algorithm>
+#include <chrono>
+#include <pthread.h>
+
+PortWriter::PortWriter(sp_port *port, std::function<void()> notify)
+    : m_port(port), m_notify(std::move(notify))
+{
+}
+
+PortWriter::~PortWriter()
+{
+    stop();
+}
+
+void PortWriter::start()
+{
+    m_stop = false;
+    m_thread = std::thread([this] { run(); });
+    pthread_setname_np(m_thread.native_handle(), "vl-port-writer");
+}
+
+bool PortWriter::enqueue(QByteArray bytes, Done done)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_queue.empty() && m_queuedBytes + bytes.size() > kMaxQueued)
+        return false;
+    m_queuedBytes += bytes.size();
+    m_queue.push_back(Job{std::move(bytes), std::move(done), {}});
+    m_wake.notify_one();
+    return true;
+}
+
+void PortWriter::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_wake.notify_all();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard lock(m_mutex);
+    while (!m_queue.empty()) {
+        m_finished.push_back(std::move(m_queue.front()));
+        m_queue.pop_front();
+    }
+    m_queuedBytes = 0;
+}
+
+void PortWriter::deliver()
+{
+    for (;;) {
+        Job job;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_finished.empty()) {
+                m_notified = false;
+                return;
+            }
+            job = std::move(m_finished.front());
+            m_finished.pop_front();
+        }
+        if (job.done)
+            ErrorCapture::run([&] { job.done(job.result); });
+    }
+}
+
+void PortWriter::run()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        write(job);
+        bool first = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_queuedBytes -= job.bytes.size();
+            m_finished.push_back(std::move(job));
+            first = !std::exchange(m_notified, true);
+        }
+        if (first)
+            m_notify();
+    }
+}
+
+void PortWriter::write(Job &job)
+{
+    if (m_dsrGate) {
+        writeGated(job);
+        return;
+    }
+    const char *data = job.bytes.constData();
+    qsizetype left = job.bytes.size();
+    while (left > 0 && !m_stop) {
+        const int n = sp_blocking_write(m_port, data, static_cast<size_t>(left), kSliceMs);
+        if (n < 0) {
+            job.result.error = SpCheck::error(n, "sp_blocking_write");
+            return;
+        }
+        data += n;
+        left -= n;
+        job.result.written += n;
+    }
+}
+
+// False when the write must end: the writer stops or the port failed.
+bool PortWriter::waitForDsr(Job &job)
+{
+    while (!m_stop) {
+        sp_signal lines = sp_signal(0);
+        const int got = sp_get_signals(m_port, &lines);
+        if (got < 0) {
+            job.result.error = SpCheck::error(got, "sp_get_signals");
+            return false;
+        }
+        if (lines & SP_SIG_DSR)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kGatePollMs));
+    }
+    return false;
+}
+
+void PortWriter::writeGated(Job &job)
+{
+    const char *data = job.bytes.constData();
+    qsizetype left = job.bytes.size();
+    while (left > 0 && waitForDsr(job)) {
+        const auto chunk = static_cast<size_t>(std::min(left, kGatedChunk));
+        const int n = sp_blocking_write(m_port, data, chunk, kSliceMs);
+        if (n < 0) {
+            job.result.error = SpCheck::error(n, "sp_blocking_write");
+            return;
+        }
+        data += n;
+        left -= n;
+        job.result.written += n;
+        // Sent before DSR is looked at again, so that a device that drops DSR gets at most
+        // one more chunk.
+        while (!m_stop && sp_output_waiting(m_port) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
