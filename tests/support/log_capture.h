@@ -1,19 +1,22 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QStringList>
 
-// Collects every line the error log prints while it lives.
+// Collects the lines MLog writes, from whichever thread logs them (port work
+// logs on its own thread), so a test sees them as soon as the call that logged returns.
 class LogCapture : public QObject {
     Q_OBJECT
 public:
     LogCapture();
 
-    const QStringList &lines() const { return m_lines; }
+    QStringList lines() const;
     // Lines logged with this tag ("[error]" + tag + "::" ...).
     QStringList withTag(const QString &tag) const;
-    void clear() { m_lines.clear(); }
+    void clear();
 
 private:
+    mutable QMutex m_mutex;
     QStringList m_lines;
 };
