@@ -285,7 +285,8 @@ void TestNetworkPorts::connectWithoutHoldingTheWindow()
     QVERIFY(QTest::qWaitFor([&] { return !DialogOverlay::openOn(m_app.get()).isEmpty(); },
                             ComNetwork::kConnectTimeoutMs * 3));
     DialogOverlay *alert = DialogOverlay::openOn(m_app.get()).last();
-    QCOMPARE(messageOf(alert), QStringLiteral("连接失败!"));
+    // The alert says why.
+    QCOMPARE(messageOf(alert), QStringLiteral("连接失败!\n3 秒内没有连上"));
     QVERIFY(clock.elapsed() >= ComNetwork::kConnectTimeoutMs * 9 / 10);
     QVERIFY(!com->isConnecting());
     QVERIFY(com->recvText().contains(QStringLiteral("3 秒内没有连上")));

@@ -261,7 +261,7 @@ void TestFullDisk::recordingsSayWhy()
     if (scriptLog) {
         com.doJsLogSave(text);
     } else {
-        com.recvFilePath = path;
+        com.setRecvFilePath(path);
         com.doRecvSave(text);
         com.doDisconnect(); // writes out what waits
     }

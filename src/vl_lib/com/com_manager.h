@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <unordered_map>
+
 #include <memory>
 
 // The port list: every port entry in the order the user made them, stored in
@@ -44,15 +46,26 @@ public:
     // The entries shown as terminal tabs, in list order.
     QList<std::shared_ptr<Com>> getShowComs() const;
 
+    // Hands every entry's settings and auto-reply list to its port's work (Com::syncSettings).
+    void syncSettings() const;
+
     // Starts the activity timer; it is never stopped.
     void startTimer();
     // One tick of the activity timer; public so tests can drive it step by step.
     void tick();
 
 private:
+    // The counts of an entry at the last tick.
+    struct Counted {
+        qint64 recv = 0;
+        qint64 send = 0;
+    };
+
     // Keeps the file in step with what an entry changes by itself.
     void watchEntry(const std::shared_ptr<Com> &com);
+    void forgetRemoved();
 
     ComServices m_services;
     QTimer m_timer;
+    std::unordered_map<const Com *, Counted> m_counted;
 };

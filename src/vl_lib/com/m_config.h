@@ -50,6 +50,9 @@ public:
     // The expanded script-log path of a port, prepared for writing; "" when there is no
     // script-log template.
     QString getFileJsLog(const QString &portName) const;
+    // The template expanded for a port and made ready for writing; throws as
+    // doPathReady does. Any thread.
+    static QString readyFile(const QString &pattern, const QString &portName);
 
 private:
     static bool _doPathReady(const QString &dir);

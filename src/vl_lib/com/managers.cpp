@@ -16,7 +16,7 @@ Managers::Managers()
     AutoReplyManager &autoReplies = AutoReplyManager::initInstance();
     ComManager::initInstance(
         ComServices{[&autoReplies](const QString &name) { return autoReplies.findByName(name); },
-                    [&config](const QString &portName) { return config.getFileJsLog(portName); }});
+                    [&config] { return config.fileJsLog; }});
     QuickCmdManager::initInstance();
 }
 
