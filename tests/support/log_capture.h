@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
-// Collects every line the error log prints while it lives.
+// Collects every line the error log prints while it lives (not those of data-file saves
+// handed in before it was made).
 class LogCapture : public QObject {
     Q_OBJECT
 public:
