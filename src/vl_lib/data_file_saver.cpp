@@ -24,8 +24,8 @@ DataFileSaver::~DataFileSaver()
 
 DataFileSaver &DataFileSaver::instance()
 {
-    // Made on first use, so a process that never saves has no extra thread, and freed after
-    // main() returns, writing what is still pending.
+    // Made on first use (the first read or save of a data file), and freed after main()
+    // returns, writing what is still pending.
     static DataFileSaver saver(&DataFile::writeAtomic);
     return saver;
 }

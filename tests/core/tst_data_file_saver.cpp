@@ -74,13 +74,16 @@ public:
 private:
     void write(const QString &path, const QByteArray &bytes)
     {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_threads.insert(QThread::currentThread());
+        }
         m_entered.release();
         if (!m_open && !m_gate.tryAcquire(1, 60000))
             m_heldTooLong = true;
         {
             const std::lock_guard lock(m_mutex);
             m_writes.append(QFileInfo(path).fileName() + u':' + QString::fromUtf8(bytes));
-            m_threads.insert(QThread::currentThread());
         }
         if (m_real)
             DataFile::writeAtomic(path, bytes);
