@@ -92,6 +92,7 @@ void TestPortLines::init()
     m_managers.emplace();
     MConfig::instance().workPath = m_dir.path();
     ComManager::instance().startTimer();
+    TestFiles::waitForSaves();
     QFile::remove(MConfig::instance().dataPath(QStringLiteral("comList.jsn")));
     m_app = std::make_unique<MyApp>();
     m_app->showAndFocus();

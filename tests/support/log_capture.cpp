@@ -1,9 +1,13 @@
 #include "support/log_capture.h"
 
+#include "support/test_files.h"
+
 #include "vl_lib/mlog.h"
 
 LogCapture::LogCapture()
 {
+    // Lines of saves handed in before are not collected: they are written and logged first.
+    TestFiles::waitForSaves();
     connect(
         &MLog::instance(), &MLog::logged, this,
         [this](const QString &line) {

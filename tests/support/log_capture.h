@@ -4,8 +4,9 @@
 #include <QObject>
 #include <QStringList>
 
-// Collects the lines MLog writes, from whichever thread logs them (port work
-// logs on its own thread), so a test sees them as soon as the call that logged returns.
+// Collects the lines MLog writes while it lives, from whichever thread logs them (port work
+// logs on its own), so a test sees them as soon as the call that logged returns; not those of
+// data-file saves handed in before it was made.
 class LogCapture : public QObject {
     Q_OBJECT
 public:

@@ -416,10 +416,13 @@ void TestDlgAutorpl::saveFailureIsLogged()
     // The rule editor's save fails too; the editor carries on.
     QVERIFY(addRule(editor, QStringLiteral("a"), QStringLiteral("b")));
     QCOMPARE(editor->cards().size(), 1);
+    // Written (and failed) before the next save, which would otherwise take its place.
+    TestFiles::waitForSaves();
     press(top(2), QStringLiteral("ok"));
     QVERIFY(top(1));
     QTRY_COMPARE(manager->editButtons().size(), 1);
     QCOMPARE(storedNames(), QStringList{"L"});
+    TestFiles::waitForSaves();
     QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 2);
 }
 

@@ -5,6 +5,7 @@
 
 #include "support/script_files.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 #include "support/ui_steps.h"
 #include "ui/dialogs/dlg_autorpl_item.h"
 #include "ui/dialogs/dlg_autorpl_list.h"
@@ -101,6 +102,8 @@ class TestDlgScriptBench : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(TestData::useDataDir(m_data.path())); }
+    // The workbench's last frames are written before the data folder goes.
+    void cleanupTestCase() { TestFiles::waitForSaves(); }
     void cleanup()
     {
         FilePicker::setOpener({});

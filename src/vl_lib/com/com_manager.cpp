@@ -51,7 +51,7 @@ void ComManager::doSave() const
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto &com : coms)
         list.push_back(com->toJson());
-    DataFile::writeJson(MConfig::instance().dataPath(QStringLiteral("comList.jsn")), list);
+    DataFile::saveJson(MConfig::instance().dataPath(QStringLiteral("comList.jsn")), list);
 }
 
 void ComManager::doSaveLogged() const

@@ -33,9 +33,10 @@ public:
     // unreadable one is set aside and logged, and the entries read before the faulty
     // element stay.
     void doLoad();
-    // Writes the whole list. Throws VlError on failure.
+    // Hands the whole list to the data-file saver, which replaces the file atomically off
+    // this thread and logs a failure ("MDATA").
     void doSave() const;
-    // doSave() for the views, which have no one to hand a failure to: it is logged.
+    // doSave() inside the error capture, for the views and the entries' own changes.
     void doSaveLogged() const;
     // Appends the entry unless one with its id is already listed.
     void addCom(const std::shared_ptr<Com> &com);

@@ -69,7 +69,7 @@ void MConfig::doSave() const
     json["fileJsLog"] = fileJsLog.value_or(QString()).toStdString();
     if (language)
         json["language"] = language->toStdString();
-    DataFile::writeJson(dataPath(QStringLiteral("config.jsn")), json);
+    DataFile::saveJson(dataPath(QStringLiteral("config.jsn")), json);
 }
 
 QString MConfig::dataPath(const QString &name) const

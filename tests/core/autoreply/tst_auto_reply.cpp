@@ -407,6 +407,7 @@ void TestAutoReply::loadsFromDataDirectory()
     again.doLoad();
     QCOMPARE(again.lists.size(), 1);
     QCOMPARE(again.lists[0]->name, QStringLiteral("list A"));
+    TestFiles::waitForSaves(); // before the folder goes
 }
 
 void TestAutoReply::addRefusesDuplicateName()

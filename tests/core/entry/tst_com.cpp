@@ -3,6 +3,7 @@
 
 #include "support/bus_recorder.h"
 #include "support/log_capture.h"
+#include "support/test_files.h"
 #include "support/test_timers.h"
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
@@ -39,12 +40,14 @@ Json required()
 
 QByteArray readFile(const QString &path)
 {
+    TestFiles::waitForSaves();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeFile(const QString &path, const QByteArray &content)
 {
+    TestFiles::waitForSaves();
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
@@ -81,7 +84,11 @@ private slots:
             std::make_shared<AutoReplyList>(QStringLiteral("answers")));
     }
 
-    void init() { QFile::remove(MConfig::instance().dataPath(QStringLiteral("comList.jsn"))); }
+    void init()
+    {
+        TestFiles::waitForSaves();
+        QFile::remove(MConfig::instance().dataPath(QStringLiteral("comList.jsn")));
+    }
 
     void defaults()
     {

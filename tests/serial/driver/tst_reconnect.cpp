@@ -5,6 +5,7 @@
 
 #include "support/bus_recorder.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 #include "virtual_ports.h"
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
@@ -26,6 +27,7 @@ namespace {
 
 QByteArray readFile(const QString &path)
 {
+    TestFiles::waitForSaves();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

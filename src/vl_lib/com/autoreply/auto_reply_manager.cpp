@@ -52,7 +52,7 @@ void AutoReplyManager::doSave(const QString &path) const
     nlohmann::ordered_json json = nlohmann::ordered_json::array();
     for (const auto &list : lists)
         json.push_back(list->toJson());
-    DataFile::writeJson(path, json);
+    DataFile::saveJson(path, json);
 }
 
 std::optional<QString> AutoReplyManager::add(std::shared_ptr<AutoReplyList> list)
