@@ -169,8 +169,12 @@ private slots:
         // One line for the lost port; a failed write adds one more, never an echo.
         const qsizetype lines = log.withTag(QStringLiteral("MDATA")).size();
         QVERIFY(lines >= 1 && lines <= 2);
-        QVERIFY(!com.recvText().contains(QStringLiteral("lost")) ||
-                com.recvText() == QStringLiteral("[SEND:]lost\n"));
+        // The echo of a send made while the port still looked open, at most; the note of the
+        // lost device may follow it.
+        QStringList data = com.recvText().split(u'\n', Qt::SkipEmptyParts);
+        data.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("***")); });
+        QVERIFY2(data.isEmpty() || data == QStringList{QStringLiteral("[SEND:]lost")},
+                 qPrintable(com.recvText()));
         QString error;
         QVERIFY2(m_ports.replug(1, &error), qPrintable(error));
     }
