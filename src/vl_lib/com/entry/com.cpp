@@ -72,11 +72,7 @@ PortThread &Com::thread()
         PortWork::Reports reports;
         // Each report comes on the port's thread and is taken on the window's.
         auto onWindow = [this](auto fn) {
-            return [this, fn](auto... args) {
-                QMetaObject::invokeMethod(
-                    this, [fn, args...] { ErrorCapture::run([&] { fn(args...); }); },
-                    Qt::QueuedConnection);
-            };
+            return [this, fn](auto... args) { m_reported.post([fn, args...] { fn(args...); }); };
         };
         reports.state = onWindow([this](PortState state) { portReported(state); });
         reports.connected = onWindow([this](const ComDriver::ConnectResult &result) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vl_lib/com/driver/com_driver.h"
+#include "vl_lib/com/entry/call_queue.h"
 #include "vl_lib/com/entry/com_lines.h"
 #include "vl_lib/com/entry/com_options.h"
 #include "vl_lib/com/entry/com_services.h"
@@ -198,6 +199,8 @@ private:
     RecvText m_text;
     PlotCollector m_plot;
     ComLines m_lines;
+    // The port thread's reports, run on the window's thread in the order they came.
+    CallQueue m_reported{this};
     std::unique_ptr<PortThread> m_thread;
     PortState m_state = PortState::Closed;
     ComDriver::ConnectDone m_connectDone;

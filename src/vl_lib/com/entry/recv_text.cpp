@@ -75,7 +75,7 @@ RecvText::Delta RecvText::take(qint64 appended, quint64 clears)
     const qint64 added = m_appended - appended;
     if (clears != m_clears || added > m_text.size() || added < 0) {
         delta.whole = true;
-        delta.text = m_text;
+        delta.text = copied();
     } else if (added > 0) {
         delta.text = m_text.last(added);
     }
@@ -86,13 +86,20 @@ RecvText::Delta RecvText::takeWhole()
 {
     m_announced = false;
     std::lock_guard lock(m_mutex);
-    return Delta{true, m_text, m_appended, m_clears, m_text.size()};
+    return Delta{true, copied(), m_appended, m_clears, m_text.size()};
 }
 
 QString RecvText::text() const
 {
     std::lock_guard lock(m_mutex);
-    return m_text;
+    return copied();
+}
+
+QString RecvText::copied() const
+{
+    // A copy of its own, not a shared one: the port's thread goes on appending to m_text in
+    // place, and a shared buffer would tie the two threads to one reference count.
+    return QString(m_text.constData(), m_text.size());
 }
 
 qint64 RecvText::appended() const

@@ -50,6 +50,7 @@ public:
     quint64 clears() const;
 
 private:
+    QString copied() const;
     void appendLocked(const QString &text);
     void changedAfterAppend();
 
