@@ -14,7 +14,7 @@ bool between(char16_t c, char16_t lo, char16_t hi)
 
 bool EscapeParser::isPrivate() const
 {
-    return !m_params.isEmpty() && between(m_params.front().unicode(), u'<', u'?');
+    return m_paramCount > 0 && between(m_params[0], u'<', u'?');
 }
 
 EscapeParser::Result EscapeParser::feed(char16_t c)
@@ -24,7 +24,7 @@ EscapeParser::Result EscapeParser::feed(char16_t c)
         if (c != kEsc)
             return Result::Rejected;
         m_state = State::Escape;
-        m_intermediates.clear();
+        m_interCount = 0;
         return Result::Consumed;
     case State::Escape:
     case State::EscapeIntermediate:
@@ -43,18 +43,17 @@ EscapeParser::Result EscapeParser::feedEscape(char16_t c)
     if (c == kEsc) {
         // A new sequence begins; the old one is dropped.
         m_state = State::Escape;
-        m_intermediates.clear();
+        m_interCount = 0;
         return Result::Consumed;
     }
     if (between(c, 0x20, 0x2F)) {
-        if (m_intermediates.size() < kMaxParams)
-            m_intermediates.append(QChar(c));
+        addIntermediate(c);
         m_state = State::EscapeIntermediate;
         return Result::Consumed;
     }
     if (m_state == State::Escape && c == u'[') {
         m_state = State::Csi;
-        m_params.clear();
+        m_paramCount = 0;
         return Result::Consumed;
     }
     if (m_state == State::Escape &&
@@ -71,21 +70,20 @@ EscapeParser::Result EscapeParser::feedEscape(char16_t c)
 
 EscapeParser::Result EscapeParser::feedCsi(char16_t c)
 {
-    if (between(c, 0x30, 0x3F) && m_intermediates.isEmpty()) {
-        if (m_params.size() < kMaxParams)
-            m_params.append(QChar(c));
+    if (between(c, 0x30, 0x3F) && m_interCount == 0) {
+        if (m_paramCount < kMaxParams)
+            m_params[m_paramCount++] = c;
         return Result::Consumed;
     }
     if (between(c, 0x20, 0x2F)) {
-        if (m_intermediates.size() < kMaxParams)
-            m_intermediates.append(QChar(c));
+        addIntermediate(c);
         return Result::Consumed;
     }
     if (between(c, 0x40, 0x7E))
         return done(Kind::Csi, c);
     if (c == kEsc) {
         m_state = State::Escape;
-        m_intermediates.clear();
+        m_interCount = 0;
         return Result::Consumed;
     }
     m_state = State::Ground;
@@ -99,7 +97,7 @@ EscapeParser::Result EscapeParser::feedString(char16_t c)
             return done(Kind::String, c);
         // ESC ended the string and begins a new sequence.
         m_state = State::Escape;
-        m_intermediates.clear();
+        m_interCount = 0;
         return feedEscape(c);
     }
     if (c == kBel)
@@ -113,6 +111,12 @@ EscapeParser::Result EscapeParser::feedString(char16_t c)
         return Result::Rejected;
     }
     return Result::Consumed;
+}
+
+void EscapeParser::addIntermediate(char16_t c)
+{
+    if (m_interCount < kMaxParams)
+        m_intermediates[m_interCount++] = c;
 }
 
 EscapeParser::Result EscapeParser::done(Kind kind, char16_t final)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QStringView>
 
 // Recognises ECMA-48 escape sequences in text, one character at a time, also across frames:
 // CSI sequences (ESC [ parameters intermediates final), the strings OSC, DCS, SOS, PM and
@@ -34,8 +34,8 @@ public:
     Kind kind() const { return m_kind; }
     char16_t final() const { return m_final; }
     // CSI parameter characters ("1;32", "?2004") and intermediates, at most kMaxParams each.
-    const QString &params() const { return m_params; }
-    const QString &intermediates() const { return m_intermediates; }
+    QStringView params() const { return QStringView(m_params, m_paramCount); }
+    QStringView intermediates() const { return QStringView(m_intermediates, m_interCount); }
     // A private CSI (parameters starting with "<", "=", ">" or "?").
     bool isPrivate() const;
 
@@ -46,11 +46,14 @@ private:
     Result feedCsi(char16_t c);
     Result feedString(char16_t c);
     Result done(Kind kind, char16_t final);
+    void addIntermediate(char16_t c);
 
     State m_state = State::Ground;
     Kind m_kind = Kind::Escape;
     char16_t m_final = 0;
-    QString m_params;
-    QString m_intermediates;
+    char16_t m_params[kMaxParams] = {};
+    char16_t m_intermediates[kMaxParams] = {};
+    int m_paramCount = 0;
+    int m_interCount = 0;
     int m_stringLength = 0;
 };

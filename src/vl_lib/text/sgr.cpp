@@ -6,48 +6,45 @@ namespace {
 
 struct Param {
     int value = 0;
+    bool hasValue = false;
     // Sub-parameters after ":" (38:2::r:g:b), -1 where empty.
     QVarLengthArray<int, 6> subs;
 };
 
-int number(QStringView digits)
-{
-    int value = 0;
-    for (QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return -1;
-        value = std::min(value * 10 + (c.unicode() - u'0'), 0xFFFF);
-    }
-    return value;
-}
-
+// Parameters separated by ";", each with sub-parameters after ":" (38:2::r:g:b); an empty
+// parameter is 0, an empty sub-parameter -1, a field with anything but digits 0 / -1.
 QVarLengthArray<Param, 16> parse(QStringView params)
 {
     QVarLengthArray<Param, 16> out;
-    qsizetype from = 0;
-    while (from <= params.size()) {
-        qsizetype to = params.indexOf(u';', from);
-        if (to < 0)
-            to = params.size();
-        Param param;
-        qsizetype part = from;
-        bool first = true;
-        while (part <= to) {
-            qsizetype end = params.indexOf(u':', part);
-            if (end < 0 || end > to)
-                end = to;
-            const QStringView digits = params.sliced(part, end - part);
-            const int n = digits.isEmpty() ? (first ? 0 : -1) : number(digits);
-            if (first)
-                param.value = std::max(n, 0);
-            else
-                param.subs.append(n);
-            first = false;
-            part = end + 1;
+    Param param;
+    int value = -1;
+    bool bad = false;
+    auto endField = [&] {
+        const int n = bad ? -1 : value;
+        if (param.subs.isEmpty() && !param.hasValue)
+            param.value = std::max(n, 0);
+        else
+            param.subs.append(n);
+        param.hasValue = true;
+        value = -1;
+        bad = false;
+    };
+    for (QChar qc : params) {
+        const char16_t c = qc.unicode();
+        if (c >= u'0' && c <= u'9') {
+            value = std::min((value < 0 ? 0 : value) * 10 + (c - u'0'), 0xFFFF);
+        } else if (c == u':') {
+            endField();
+        } else if (c == u';') {
+            endField();
+            out.append(param);
+            param = Param();
+        } else {
+            bad = true;
         }
-        out.append(param);
-        from = to + 1;
     }
+    endField();
+    out.append(param);
     return out;
 }
 

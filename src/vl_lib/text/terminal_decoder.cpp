@@ -6,6 +6,9 @@ namespace {
 
 constexpr char16_t kEsc = 0x1B;
 constexpr char16_t kBackspace = 0x08;
+constexpr QStringView kCr(u"\r", 1);
+constexpr QStringView kLf(u"\n", 1);
+constexpr QStringView kCrLf(u"\r\n", 2);
 
 // Characters that stand for themselves: no control, no surrogate.
 bool isPlain(char16_t c)
@@ -138,7 +141,7 @@ qsizetype TerminalDecoder::takeSpecial(QStringView s, qsizetype at)
 {
     const char16_t c = s[at].unicode();
     if (c == u'\n') {
-        breakLine(m_crPending ? u"\r\n" : u"\n");
+        breakLine(m_crPending ? kCrLf : kLf);
         m_crPending = false;
         return 1;
     }
@@ -147,7 +150,7 @@ qsizetype TerminalDecoder::takeSpecial(QStringView s, qsizetype at)
         if (m_options.ansi)
             m_crPending = true;
         else
-            breakLine(u"\r");
+            breakLine(kCr);
         return 1;
     }
     if (m_crPending)
@@ -254,7 +257,7 @@ void TerminalDecoder::resolveCr()
     // (at column 0 a CR does nothing).
     m_crPending = false;
     if (m_lineLen > 0)
-        breakLine(u"\r");
+        breakLine(kCr);
 }
 
 void TerminalDecoder::sequenceDone()
@@ -386,7 +389,7 @@ void TerminalDecoder::addSpan(qsizetype start, qsizetype end, const TextStyle &s
 
 void TerminalDecoder::cut(qsizetype from, qsizetype to)
 {
-    if (to <= from)
+    if (to <= from || !m_options.ansiStrip)
         return;
     if (!m_cuts.isEmpty() && m_cuts.last().second >= from)
         m_cuts.last().second = std::max(m_cuts.last().second, to);
