@@ -11,6 +11,7 @@
 #include "vl_lib/m_event.h"
 #include "vl_lib/mlog.h"
 #include "vl_lib/outside_file.h"
+#include "vl_lib/text/text_encoder.h"
 #include "vl_lib/vl_error.h"
 
 #include <QCoreApplication>
@@ -476,18 +477,23 @@ void Com::doSendBytes(const QByteArray &bytes)
     sendBytes(bytes, {});
 }
 
-void Com::sendBytes(const QByteArray &bytes, ComDriver::WriteDone then)
+void Com::doSendTyped(const QByteArray &bytes)
 {
-    sendActive = 6;
-    m_driver->doSend(bytes, [this, bytes, then = std::move(then)](
-                                const ComDriver::WriteResult &result) {
-        sendDone(bytes, result);
-        if (then)
-            then(result);
-    });
+    sendBytes(bytes, {}, false);
 }
 
-void Com::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result)
+void Com::sendBytes(const QByteArray &bytes, ComDriver::WriteDone then, bool echo)
+{
+    sendActive = 6;
+    m_driver->doSend(
+        bytes, [this, bytes, echo, then = std::move(then)](const ComDriver::WriteResult &result) {
+            sendDone(bytes, result, echo);
+            if (then)
+                then(result);
+        });
+}
+
+void Com::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result, bool echo)
 {
     // A failed or refused write is abandoned: not echoed, not counted, and logged like any
     // error, but only the first of a run of them (a repeat timer meeting a full queue would
@@ -503,7 +509,7 @@ void Com::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result
         return;
     }
     m_sendFailing = false;
-    if (options.showSend)
+    if (options.showSend && echo)
         showText(showRecv(bytes, QStringLiteral("SEND")));
     comState.doAddSend(result.written);
     MEvent::instance().eventBusSend(MEventType::update_list);
@@ -511,13 +517,32 @@ void Com::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result
 
 int Com::doSend(const QString &text)
 {
-    QList<int> values = options.sendHex ? EUtil::hexStr2Hex(text) : EUtil::codeUnits(text);
-    if (options.sendReturn)
-        values.append(10);
-    if (values.isEmpty())
+    return doSendText(text, options.sendHex, options.sendReturn);
+}
+
+int Com::doSendText(const QString &text, bool hex, bool lineEnd)
+{
+    std::optional<QByteArray> bytes = hex ? lowBytes(EUtil::hexStr2Hex(text)) : textBytes(text);
+    if (!bytes)
+        return -1;
+    if (lineEnd)
+        bytes->append(LineEnding::bytes(options.eol));
+    if (bytes->isEmpty())
         return 0;
-    doSendBytes(lowBytes(values));
-    return static_cast<int>(values.size());
+    doSendBytes(*bytes);
+    return static_cast<int>(bytes->size());
+}
+
+std::optional<QByteArray> Com::textBytes(const QString &text)
+{
+    // In the entry's encoding; a character it cannot carry refuses the whole send rather
+    // than going out as a wrong byte.
+    TextEncoder::Result encoded = TextEncoder::encode(text, options.encoding);
+    if (encoded.refused()) {
+        showNote(encoded.note);
+        return std::nullopt;
+    }
+    return std::move(encoded.bytes);
 }
 
 int Com::doSendStr()

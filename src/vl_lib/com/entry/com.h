@@ -131,8 +131,15 @@ public:
 
     // Sending.
     void doSendBytes(const QByteArray &bytes);
-    // The number of byte values built from text (0: nothing sent).
+    // Bytes typed into the port (keyboard mode): written and counted, never echoed, since the
+    // device echoes what it takes.
+    void doSendTyped(const QByteArray &bytes);
+    // The number of bytes built from text by the send options (0: nothing sent; -1: refused,
+    // a character the entry's encoding cannot carry, with a note in the receive view).
     int doSend(const QString &text);
+    // The same with the given options (quick commands): hex text, or text in the entry's
+    // encoding; lineEnd appends the entry's line ending.
+    int doSendText(const QString &text, bool hex, bool lineEnd);
     int doSendStr();
     // Sends the file sendFileName in pieces (FileSend), echoing and counting each piece as it
     // is written. Nothing while a file send is under way; a missing file is skipped silently;
@@ -177,8 +184,9 @@ private:
     void opened();
     void connectFinished(const ComDriver::ConnectResult &result);
     void prepareRecvFile();
-    void sendBytes(const QByteArray &bytes, ComDriver::WriteDone then);
-    void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result);
+    void sendBytes(const QByteArray &bytes, ComDriver::WriteDone then, bool echo = true);
+    void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result, bool echo);
+    std::optional<QByteArray> textBytes(const QString &text);
     void showFrame(const QByteArray &bytes);
     void showText(const QString &text);
     void announce(const QString &text);
