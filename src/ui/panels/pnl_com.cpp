@@ -265,11 +265,12 @@ void PnlCom::showEvent(QShowEvent *event)
 
 // Receiving.
 
-void PnlCom::_setRecvText(const QString &text)
+void PnlCom::_setRecvText(const QString &text, const QList<StyleSpan> &spans, qsizetype cursorBack)
 {
     m_flushTimer.stop();
     m_outOfStep = false;
-    _ctrlRecv.setText(text);
+    _ctrlRecv.setText(text, spans);
+    _ctrlRecv.setCaretBack(cursorBack);
     m_recvView->setFollowEnd(autoScroll);
     m_recvView->textChanged();
 }
@@ -277,9 +278,8 @@ void PnlCom::_setRecvText(const QString &text)
 void PnlCom::takeWholeText()
 {
     const RecvText::Delta whole = m_com->recvTextBuffer().takeWhole();
-    m_syncedAppended = whole.appended;
-    m_syncedClears = whole.clears;
-    _setRecvText(whole.text);
+    m_synced = whole.mark();
+    _setRecvText(whole.text, whole.spans, whole.cursorBack);
 }
 
 void PnlCom::onBusEvent(const MyBusEvent &event)
@@ -316,7 +316,9 @@ void PnlCom::onShowRecv(const QVariantMap &data)
 bool PnlCom::hasPendingRecv() const
 {
     const RecvText &text = m_com->recvTextBuffer();
-    return m_outOfStep || text.appended() != m_syncedAppended || text.clears() != m_syncedClears;
+    const RecvText::Mark now = text.mark();
+    return m_outOfStep || now.appended != m_synced.appended || now.clears != m_synced.clears ||
+           now.retracts != m_synced.retracts;
 }
 
 void PnlCom::flushRecv()
@@ -327,17 +329,19 @@ void PnlCom::flushRecv()
         takeWholeText();
         return;
     }
-    const RecvText::Delta delta = m_com->recvTextBuffer().take(m_syncedAppended, m_syncedClears);
-    m_syncedAppended = delta.appended;
-    m_syncedClears = delta.clears;
+    const RecvText::Delta delta = m_com->recvTextBuffer().take(m_synced);
+    m_synced = delta.mark();
     if (delta.whole) {
-        _setRecvText(delta.text);
+        _setRecvText(delta.text, delta.spans, delta.cursorBack);
         return;
     }
-    if (delta.text.isEmpty())
+    _ctrlRecv.setCaretBack(delta.cursorBack);
+    if (delta.text.isEmpty() && delta.retract == 0) {
+        m_recvView->update();
         return;
+    }
     // The view held what the entry held before; both keep the same number of characters.
-    _ctrlRecv.appendText(delta.text, delta.size);
+    _ctrlRecv.appendStyled(delta.text, delta.spans, delta.size, delta.retract);
     m_recvView->setFollowEnd(autoScroll);
     m_recvView->textChanged();
 }
@@ -429,8 +433,7 @@ void PnlCom::toggleSave()
                                  : m_com->options.recvFileName;
     auto *dlg = new DlgComSave(proposed);
     const std::shared_ptr<Com> com = m_com;
-    ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg,
-                            tr("请输入保存的文件"),
+    ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg, tr("请输入保存的文件"),
                             [this, dlg, com](std::optional<QString> key) {
                                 if (key == WHBtn::kOk) {
                                     com->options.recvSave = true;

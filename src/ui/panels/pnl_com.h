@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/my_text_controller.h"
+#include "vl_lib/com/entry/recv_text.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -65,7 +66,8 @@ public:
 
     // Puts text, the entry's whole receive text, into the view and follows the end when
     // autoScroll is on.
-    void _setRecvText(const QString &text);
+    void _setRecvText(const QString &text, const QList<StyleSpan> &spans = {},
+                      qsizetype cursorBack = 0);
     // Applies the text announced since the last update (normally run by the coalescing
     // timer; public for tests and the bench).
     void flushRecv();
@@ -155,8 +157,7 @@ private:
 
     // The entry's counts of appended characters and of clears at the last update, and
     // whether the view has to take the whole text again.
-    qint64 m_syncedAppended = 0;
-    quint64 m_syncedClears = 0;
+    RecvText::Mark m_synced;
     bool m_outOfStep = false;
     QTimer m_flushTimer;
     QElapsedTimer m_sinceFlush;

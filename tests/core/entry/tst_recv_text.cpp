@@ -172,7 +172,7 @@ void TestRecvText::readerFollowsTakeBacks()
     QCOMPARE(reader.text, text.text());
     QCOMPARE(reader.text, QStringLiteral("xy!."));
     QCOMPARE(reader.spans, localSpans(text));
-    QCOMPARE(reader.wholeTakes, 1);
+    QCOMPARE(reader.wholeTakes, 0);
 }
 
 void TestRecvText::readerFarBehindTakesWhole()
@@ -184,7 +184,7 @@ void TestRecvText::readerFarBehindTakesWhole()
     for (qsizetype i = 0; i <= RecvText::kMaxRetracts; ++i)
         text.appendLive(1, QString::number(i % 10), {});
     reader.take(text);
-    QCOMPARE(reader.wholeTakes, 2);
+    QCOMPARE(reader.wholeTakes, 1);
     QCOMPARE(reader.text, text.text());
 }
 

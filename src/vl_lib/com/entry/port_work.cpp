@@ -55,6 +55,7 @@ void PortWork::setSettings(const Settings &settings)
 {
     const bool lineChanged = settings.options.line != m_settings.options.line;
     m_settings = settings;
+    showPiece(m_decoding.follow(m_settings.options), QStringLiteral("RECV"));
     // An open port takes new line settings at once; a closed driver takes a new name.
     if (m_driver && (m_driver->isConnected() || m_driver->isConnecting())) {
         if (lineChanged)
@@ -175,6 +176,7 @@ void PortWork::prepareRecvFile()
 
 void PortWork::disconnectPort()
 {
+    showPiece(m_decoding.flush(), QStringLiteral("RECV"));
     m_fileSend.cancel();
     m_watch->stop();
     if (m_driver)
@@ -298,12 +300,41 @@ void PortWork::finish()
 {
     if (isConnected())
         m_driver->framer().flush();
+    showPiece(m_decoding.flush(), QStringLiteral("RECV"));
     m_recvFile.close();
 }
 
 void PortWork::showFrame(const QByteArray &bytes)
 {
-    showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("RECV")));
+    if (m_decoding.isOn())
+        showPiece(m_decoding.decode(bytes), QStringLiteral("RECV"));
+    else
+        showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("RECV")));
+}
+
+void PortWork::showPiece(const DisplayPiece &piece, const QString &tag)
+{
+    if (piece.isEmpty())
+        return;
+    const ComOptions &options = m_settings.options;
+    const QString head = DisplayLine::head(options, tag);
+    if (head.isEmpty()) {
+        // The text runs on: the device may rewrite the end of its last line.
+        m_shared.text.appendLive(piece.retract, piece.text, piece.spans, piece.cursorBack);
+        if (options.recvSave && !piece.fileText.isEmpty())
+            recordText(piece.fileText);
+        return;
+    }
+    // A line of its own behind its head; what the piece takes back of earlier lines stays.
+    if (piece.text.isEmpty() && piece.fileText.isEmpty())
+        return;
+    QList<StyleSpan> spans;
+    spans.reserve(piece.spans.size());
+    for (const StyleSpan &span : piece.spans)
+        spans.append(StyleSpan{span.start + head.size(), span.end + head.size(), span.style});
+    m_shared.text.append(head + piece.text + u'\n', spans);
+    if (options.recvSave)
+        recordText(head + piece.fileText + u'\n');
 }
 
 void PortWork::showText(const QString &text)
@@ -431,7 +462,10 @@ void PortWork::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &r
     m_shared.counters.doAddSend(result.written);
     if (!m_settings.options.showSend || !echo)
         return;
-    showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("SEND")));
+    if (m_decoding.isOn())
+        showPiece(RecvDecoding::once(m_settings.options, bytes), QStringLiteral("SEND"));
+    else
+        showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("SEND")));
 }
 
 void PortWork::sendFile()

@@ -6,6 +6,7 @@
 #include "vl_lib/com/entry/file_send.h"
 #include "vl_lib/com/entry/line_watch.h"
 #include "vl_lib/com/entry/port_settings.h"
+#include "vl_lib/com/entry/recv_decoding.h"
 #include "vl_lib/com/entry/recv_file.h"
 #include "vl_lib/com/entry/script_log.h"
 
@@ -142,6 +143,7 @@ private:
 
     void showFrame(const QByteArray &bytes);
     void showText(const QString &text);
+    void showPiece(const DisplayPiece &piece, const QString &tag);
     void plotFrame(const QByteArray &frame);
     void answer(const QByteArray &frame);
     void noteScriptFailure(qsizetype rule, const QString &message, const QString &script);
@@ -161,6 +163,8 @@ private:
     std::optional<QString> m_recvFilePath;
     std::optional<QString> m_jsLogPath;
     RecvFile m_recvFile;
+    // Received text decoded in the entry's encoding, with colours and control symbols.
+    RecvDecoding m_decoding;
     ScriptLog m_scriptLog;
     FileSend m_fileSend;
     std::unique_ptr<LineWatch> m_lines;
