@@ -58,6 +58,25 @@ QString withoutEscapes(const QString &text)
     return QString(text).remove(escapes);
 }
 
+// Tabs as a terminal shows them: spaces to the next multiple of 8 columns (diff -u puts one
+// between a file's name and its time).
+QString tabsExpanded(const QString &text)
+{
+    QString out;
+    qsizetype column = 0;
+    for (const QChar c : text) {
+        if (c == u'\t') {
+            const qsizetype next = (column / 8 + 1) * 8;
+            out += QString(next - column, u' ');
+            column = next;
+            continue;
+        }
+        out += c;
+        column = (c == u'\n' || c == u'\r') ? 0 : column + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 void TestDecoderPrograms::initTestCase()
@@ -130,7 +149,7 @@ void TestDecoderPrograms::colouredOutput()
     QFETCH(QString, style);
     const QByteArray output = run(command);
     QVERIFY2(output.contains('\x1b'), qPrintable(command + QStringLiteral(": no escapes")));
-    const QString expected = withoutEscapes(QString::fromUtf8(output));
+    const QString expected = tabsExpanded(withoutEscapes(QString::fromUtf8(output)));
     QVERIFY(expected.contains(word));
     for (qsizetype cut = 0; cut <= output.size(); ++cut) {
         const PieceScreen screen = decodeSplit(output, cut, TextEncoding::Utf8);
