@@ -247,9 +247,10 @@ void TestPnlComSend::lineEndingChoice()
     QCOMPARE(send->returnButton()->icon().color, MColor::main());
     m_term.com->options.showSend = true;
     m_term.com->options.recvHex = true;
+    m_term.com->syncSettings();
     send->sendBox()->setText(QStringLiteral("AT"));
     QTest::keyClick(send->sendBox(), Qt::Key_Return);
-    QCOMPARE(m_term.com->recvText(), QStringLiteral("[SEND:]41 54 0d 0a\n"));
+    QTRY_COMPARE(m_term.com->recvText(), QStringLiteral("[SEND:]41 54 0d 0a\n"));
     // The toggle still turns the ending off, and the choice stays.
     click(send->returnButton());
     QVERIFY(!m_term.com->options.sendReturn);
