@@ -79,7 +79,6 @@ public:
 
     // What is new for a reader that stands at mark.
     Delta take(const Mark &mark);
-    Delta take(qint64 appended, quint64 clears) { return take(Mark{appended, clears, 0}); }
     // The whole kept text, for a reader that starts afresh.
     Delta takeWhole();
     // The kept text as it is now, and its styles (absolute offsets: the kept text starts at
