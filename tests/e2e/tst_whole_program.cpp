@@ -712,13 +712,18 @@ void TestWholeProgram::dataFilesHoldEveryChange()
     list[0]["rfilename"] = templatePath(QStringLiteral("logs/recv_%S_%Y.log")).toStdString();
     list[1]["aren"] = true;
     list[1]["arl"] = "device";
-    // The file came from before the line keys: they are written after the others, with
-    // their defaults.
+    // The file came from before the line and text keys: they are written after the others,
+    // with their defaults (ANSI colours off for an entry stored without the key).
     for (Json &entry : list) {
         entry["flow"] = 0;
         entry["dtr"] = true;
         entry["rts"] = true;
         entry["reconn"] = true;
+        entry["enc"] = "bytes";
+        entry["ansi"] = false;
+        entry["ansistrip"] = false;
+        entry["ctrlvis"] = false;
+        entry["eol"] = "lf";
     }
     // Written compactly, keys in their order.
     QCOMPARE(TestFiles::read(MConfig::instance().dataPath(QStringLiteral("comList.jsn"))),

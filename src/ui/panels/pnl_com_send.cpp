@@ -7,6 +7,8 @@
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/mlog.h"
+#include "vl_lib/text/line_ending.h"
+#include "vl_lib/ui/item_dropdown_button.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/m_color.h"
 #include "vl_lib/ui/m_styles.h"
@@ -18,6 +20,14 @@
 #include <QVBoxLayout>
 
 namespace {
+
+QStringList lineEndingLabels()
+{
+    QStringList labels;
+    for (LineEnding::Kind kind : LineEnding::all())
+        labels.append(LineEnding::label(kind));
+    return labels;
+}
 
 ItemIconBtn *iconButton(const QString &name, const QString &tip, PnlComSend *owner,
                         void (PnlComSend::*action)())
@@ -44,8 +54,14 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
                        &PnlComSend::toggleHex);
     m_return = iconButton(QStringLiteral("assets/return.svg"), tr("加回车"), this,
                           &PnlComSend::toggleReturn);
-    m_repeat = iconButton(QStringLiteral("assets/auto_repeat.svg"), tr("循环发送"),
-                          this, &PnlComSend::toggleRepeat);
+    m_eol = new ItemDropdownButton(lineEndingLabels(), LineEnding::label(m_com->options.eol), 28);
+    m_eol->setObjectName(QStringLiteral("lineEnding"));
+    m_eol->setFixedWidth(kLineEndingWidth);
+    m_eol->setToolTip(tr("加回车时发送的行尾"));
+    connect(m_eol, &ItemDropdownButton::chosen, this,
+            ErrorCapture::guarded([this](const QString &label) { chooseLineEnding(label); }));
+    m_repeat = iconButton(QStringLiteral("assets/auto_repeat.svg"), tr("循环发送"), this,
+                          &PnlComSend::toggleRepeat);
     ItemRowTextFieldOptions msOptions;
     msOptions.suffix = ItemRowTextField::greySuffix(QStringLiteral("ms"));
     m_repeatMs =
@@ -53,7 +69,8 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
     m_repeatMs->setFixedWidth(100);
     m_repeatMs->lineEdit()->setObjectName(QStringLiteral("repeatMs"));
     for (QWidget *w : {static_cast<QWidget *>(m_hex), static_cast<QWidget *>(m_return),
-                       static_cast<QWidget *>(m_repeat), static_cast<QWidget *>(m_repeatMs)})
+                       static_cast<QWidget *>(m_eol), static_cast<QWidget *>(m_repeat),
+                       static_cast<QWidget *>(m_repeatMs)})
         options->addWidget(w);
     options->addStretch(1);
     column->addLayout(options);
@@ -95,6 +112,7 @@ void PnlComSend::rebuild()
         ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), m_com->options.sendHex));
     m_return->setIcon(
         ItemIconBtn::toggleIcon(QStringLiteral("assets/return.svg"), m_com->options.sendReturn));
+    m_eol->setItems(lineEndingLabels(), LineEnding::label(m_com->options.eol));
     m_repeat->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/auto_repeat.svg"),
                                               m_com->options.sendRepeat));
     m_file->setIcon(
@@ -138,6 +156,20 @@ void PnlComSend::toggleReturn()
     m_com->options.sendReturn = !m_com->options.sendReturn;
     rebuild();
     ComManager::instance().doSaveLogged();
+}
+
+void PnlComSend::chooseLineEnding(const QString &label)
+{
+    for (LineEnding::Kind kind : LineEnding::all()) {
+        if (LineEnding::label(kind) != label)
+            continue;
+        m_com->options.eol = kind;
+        // Choosing an ending means sending it.
+        m_com->options.sendReturn = true;
+        rebuild();
+        ComManager::instance().doSaveLogged();
+        return;
+    }
 }
 
 void PnlComSend::toggleRepeat()
@@ -210,12 +242,16 @@ void PnlComSend::doSendButton()
 void PnlComSend::doEnter()
 {
     // Enter does not look at the port: with the port closed nothing leaves it, yet the
-    // text is recorded and the box emptied.
+    // text is recorded and the box emptied. A text the entry's encoding cannot send stays in
+    // the box (the receive view says why).
     const QString text = m_sendBox->text();
     if (text.isEmpty())
         return;
     rememberSendStr(text);
-    if (m_com->doSend(text) > 0)
+    const int sent = m_com->doSend(text);
+    if (sent < 0)
+        return;
+    if (sent > 0)
         _doSendStr(text);
     setBox(QString(), "send text 7:");
     m_sendBox->setFocus();

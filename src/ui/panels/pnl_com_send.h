@@ -8,19 +8,21 @@
 #include <memory>
 
 class Com;
+class ItemDropdownButton;
 class ItemIconBtn;
 class ItemRowTextField;
 class QLineEdit;
 
-// The send side of a terminal panel: the options row (hexadecimal send, line end, repeat
-// with its interval) and the send row (file mode, send box, send button), with the history
-// of sent texts that the Up and Down keys browse in the send box.
+// The send side of a terminal panel: the options row (hexadecimal send, line end and which
+// one, repeat with its interval) and the send row (file mode, send box, send button), with the
+// history of sent texts that the Up and Down keys browse in the send box.
 class PnlComSend : public QWidget {
     Q_OBJECT
 public:
     explicit PnlComSend(std::shared_ptr<Com> com, QWidget *parent = nullptr);
 
     static constexpr int kMinRepeatMs = 10;
+    static constexpr int kLineEndingWidth = 72;
 
     // Icons, tints and enabled states from the port entry.
     void rebuild();
@@ -28,6 +30,8 @@ public:
     // The controls' actions.
     void toggleHex();
     void toggleReturn();
+    // The line ending "加回车" appends: LF, CR or CR LF.
+    void chooseLineEnding(const QString &label);
     void toggleRepeat();
     void toggleFile();
     void doSendButton();
@@ -47,6 +51,7 @@ public:
     QLineEdit *repeatField() const;
     ItemIconBtn *hexButton() const { return m_hex; }
     ItemIconBtn *returnButton() const { return m_return; }
+    ItemDropdownButton *lineEndingList() const { return m_eol; }
     ItemIconBtn *repeatButton() const { return m_repeat; }
     ItemIconBtn *fileButton() const { return m_file; }
     ItemIconBtn *sendButton() const { return m_send; }
@@ -62,6 +67,7 @@ private:
     SendHistory m_history;
     ItemIconBtn *m_hex;
     ItemIconBtn *m_return;
+    ItemDropdownButton *m_eol;
     ItemIconBtn *m_repeat;
     ItemRowTextField *m_repeatMs;
     ItemIconBtn *m_file;

@@ -74,14 +74,6 @@ private:
     int m_index;
 };
 
-QByteArray lowBytes(const QList<int> &values)
-{
-    QByteArray bytes(values.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        bytes[i] = char(values.at(i) & 0xff);
-    return bytes;
-}
-
 } // namespace
 
 PnlQuickButtons::PnlQuickButtons(std::shared_ptr<Com> com, QWidget *parent)
@@ -149,7 +141,8 @@ void PnlQuickButtons::tapQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
         ShowDialog::alert(this, tr("请先连接串口!"));
         return;
     }
-    m_com->doSendBytes(lowBytes(cmd->getActSend()));
+    // In the entry's encoding and with its line ending, like the send box.
+    m_com->doSendText(cmd->sendStr, cmd->isHex, cmd->addReturn);
 }
 
 void PnlQuickButtons::editQuickCmd(const std::shared_ptr<QuickCmd> &cmd)

@@ -101,6 +101,12 @@ private slots:
         QVERIFY(!com.isConnected());
         QCOMPARE(com.comState.recvCount, 0);
         QVERIFY(com.recvText().isEmpty());
+        // A new entry: bytes, ANSI colours on, the rest off, LF.
+        QCOMPARE(com.options.encoding, TextEncoding::Bytes);
+        QVERIFY(com.options.ansi);
+        QVERIFY(!com.options.ansiStrip);
+        QVERIFY(!com.options.ctrlVisible);
+        QCOMPARE(com.options.eol, LineEnding::Lf);
     }
 
     void parameters_data()
@@ -222,6 +228,65 @@ private slots:
         QCOMPARE(written["reconn"], Json(com->options.reconnect));
     }
 
+    void textKeys_data()
+    {
+        QTest::addColumn<QString>("change"); // JSON object merged into the required members
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<bool>("ansi");
+        QTest::addColumn<bool>("strip");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<int>("eol");
+        const int bytes = TextEncoding::Bytes;
+        const int lf = LineEnding::Lf;
+        // An entry stored before these keys: bytes, no colours (as it showed), LF.
+        QTest::newRow("older file") << "{}" << true << bytes << false << false << false << lf;
+        QTest::newRow("null keys")
+            << R"({"enc":null,"ansi":null,"ansistrip":null,"ctrlvis":null,"eol":null})" << true
+            << bytes << false << false << false << lf;
+        QTest::newRow("all set") << R"({"enc":"utf-8","ansi":true,"ansistrip":true,)"
+                                    R"("ctrlvis":true,"eol":"crlf"})"
+                                 << true << int(TextEncoding::Utf8) << true << true << true
+                                 << int(LineEnding::CrLf);
+        QTest::newRow("gb18030, cr, any case")
+            << R"({"enc":"GB18030","eol":"CR","ansi":false})" << true << int(TextEncoding::Gb18030)
+            << false << false << false << int(LineEnding::Cr);
+        // Names a later version may write: the defaults.
+        QTest::newRow("unknown names")
+            << R"({"enc":"latin9","eol":"lfcr"})" << true << bytes << false << false << false << lf;
+        QTest::newRow("number for enc")
+            << R"({"enc":1})" << false << bytes << false << false << false << lf;
+        QTest::newRow("text for ansi")
+            << R"({"ansi":"yes"})" << false << bytes << false << false << false << lf;
+        QTest::newRow("number for eol")
+            << R"({"eol":10})" << false << bytes << false << false << false << lf;
+    }
+    void textKeys()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, readable);
+        Json json = required();
+        json.update(Json::parse(change.toStdString()));
+        if (!readable) {
+            QVERIFY_THROWS_EXCEPTION(VlError, Com::fromJson(json));
+            return;
+        }
+        const auto com = Com::fromJson(json);
+        QTEST(int(com->options.encoding), "encoding");
+        QTEST(com->options.ansi, "ansi");
+        QTEST(com->options.ansiStrip, "strip");
+        QTEST(com->options.ctrlVisible, "ctrl");
+        QTEST(int(com->options.eol), "eol");
+        // Written back with their names, and read again the same.
+        const Json written = com->toJson();
+        QCOMPARE(QString::fromStdString(written["enc"].get<std::string>()),
+                 TextEncoding::key(com->options.encoding));
+        QCOMPARE(QString::fromStdString(written["eol"].get<std::string>()),
+                 LineEnding::key(com->options.eol));
+        QCOMPARE(written["ansi"], Json(com->options.ansi));
+        QCOMPARE(Com::fromJson(written)->toJson(), written);
+    }
+
     void autoReplyChoice_data()
     {
         QTest::addColumn<bool>("aren");
@@ -262,7 +327,7 @@ private slots:
         QCOMPARE(keys.join(u','),
                  QStringLiteral("id,com,baud,db,sb,gap,p,shex,sreturn,sstr,sloop,sloopms,sfile,"
                                 "sfilename,rhex,rtimeflag,showsend,rsave,rfilename,aren,arl,"
-                                "flow,dtr,rts,reconn"));
+                                "flow,dtr,rts,reconn,enc,ansi,ansistrip,ctrlvis,eol"));
         QCOMPARE(json["sloop"], Json(false));
         QCOMPARE(json["sloopms"], Json(100));
         const auto back = Com::fromJson(json);
@@ -438,7 +503,6 @@ private slots:
         QTest::newRow("unreadable hex") << true << false << "zz" << 0 << "";
         QTest::newRow("empty") << false << false << "" << 0 << "";
         QTest::newRow("line feed alone") << false << true << "" << 1 << "\n";
-        QTest::newRow("wide character keeps low byte") << false << false << "\u4e2d" << 1 << "-";
     }
     void sendValues()
     {
@@ -461,6 +525,90 @@ private slots:
         com.settle();
         QCOMPARE(com.recvText(),
                  echo.isEmpty() ? QString() : QStringLiteral("[SEND:]") + echo + u'\n');
+    }
+
+    void sendText_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<int>("eol");
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<bool>("lineEnd");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("bytes"); // as the hex echo shows them; "" for a refusal
+        const int bytes = TextEncoding::Bytes;
+        const int utf8 = TextEncoding::Utf8;
+        const int gb = TextEncoding::Gb18030;
+        const int lf = LineEnding::Lf;
+        QTest::newRow("bytes") << bytes << lf << false << true << "AB" << "41 42 0a";
+        QTest::newRow("bytes, latin-1") << bytes << lf << false << false << "é\u00ff" << "e9 ff";
+        // Sent as its low byte (0x2d) before; now refused.
+        QTest::newRow("bytes refuses a wide character")
+            << bytes << lf << false << true << "T=\u4e2d" << "";
+        QTest::newRow("utf-8") << utf8 << lf << false << false << "温度" << "e6 b8 a9 e5 ba a6";
+        QTest::newRow("utf-8, four bytes")
+            << utf8 << lf << false << false << QString::fromUcs4(U"\U0001F600") << "f0 9f 98 80";
+        QTest::newRow("utf-8 refuses a lone surrogate")
+            << utf8 << lf << false << false << QString(QChar(0xD800)) << "";
+        QTest::newRow("gb18030, CR LF")
+            << gb << int(LineEnding::CrLf) << false << true << "温" << "ce c2 0d 0a";
+        QTest::newRow("gb18030, four bytes")
+            << gb << lf << false << false << QString(QChar(0x80)) << "81 30 81 30";
+        QTest::newRow("CR") << utf8 << int(LineEnding::Cr) << false << true << "AT" << "41 54 0d";
+        QTest::newRow("hex ignores the encoding")
+            << bytes << int(LineEnding::CrLf) << true << true << "e4 b8" << "e4 b8 0d 0a";
+    }
+    void sendText()
+    {
+        QFETCH(int, encoding);
+        QFETCH(int, eol);
+        QFETCH(bool, hex);
+        QFETCH(bool, lineEnd);
+        QFETCH(QString, text);
+        QFETCH(QString, bytes);
+        Com com(QStringLiteral("COM1"), ComOptions{.recvHex = true, .showSend = true});
+        com.options.encoding = TextEncoding::Kind(encoding);
+        com.options.eol = LineEnding::Kind(eol);
+        const int sent = com.doSendText(text, hex, lineEnd);
+        com.settle();
+        if (bytes.isEmpty()) {
+            // Refused: nothing sent, and the note names the character.
+            QCOMPARE(sent, -1);
+            QCOMPARE(com.sendActive, 0);
+            QVERIFY2(com.recvText().startsWith(QStringLiteral("*** ")), qPrintable(com.recvText()));
+            QVERIFY(com.recvText().contains(QStringLiteral("U+")));
+            // In bytes it says where to choose another encoding; a lone surrogate is no
+            // character in any.
+            QCOMPARE(com.recvText().contains(QStringLiteral("文本编码")),
+                     encoding == TextEncoding::Bytes);
+            return;
+        }
+        QCOMPARE(sent, int(bytes.split(u' ').size()));
+        QCOMPARE(com.recvText(), QStringLiteral("[SEND:]") + bytes + u'\n');
+    }
+
+    void typedBytesAreNotEchoed()
+    {
+        // Keyboard mode's keys go through the port's thread like any send, but only the
+        // device echoes them.
+        Com com(QStringLiteral("COM1"), ComOptions{.recvHex = true, .showSend = true});
+        com.doSendTyped("a");
+        com.doSendBytes("b");
+        com.doSendTyped("c");
+        com.settle();
+        QCOMPARE(com.recvText(), QStringLiteral("[SEND:]62\n"));
+    }
+
+    void refusalNamesTheCharacter()
+    {
+        Com com(QStringLiteral("COM1"), ComOptions{.sendReturn = true});
+        QCOMPARE(com.doSend(QStringLiteral("t=温度")), -1);
+        com.settle();
+        QVERIFY2(com.recvText().contains(QStringLiteral("“温” (U+6E29, 第 3 个字符)")),
+                 qPrintable(com.recvText()));
+        QCOMPARE(com.sendActive, 0);
+        // The same text goes out once the entry has an encoding that carries it.
+        com.options.encoding = TextEncoding::Utf8;
+        QCOMPARE(com.doSend(QStringLiteral("t=温度")), 9);
     }
 
     void repeatRule_data()

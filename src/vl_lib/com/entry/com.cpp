@@ -386,20 +386,41 @@ void Com::doRecvSave(const QString &text)
 
 void Com::doSendBytes(const QByteArray &bytes)
 {
+    postSend(bytes, true);
+}
+
+void Com::doSendTyped(const QByteArray &bytes)
+{
+    postSend(bytes, false);
+}
+
+void Com::postSend(const QByteArray &bytes, bool echo)
+{
     sendActive = 6;
     PortThread &port = thread();
     syncSettings();
-    port.post([bytes](PortWork &work) { work.send(bytes); });
+    port.post([bytes, echo](PortWork &work) { work.send(bytes, echo); });
     MEvent::instance().eventBusSend(MEventType::update_list);
 }
 
 int Com::doSend(const QString &text)
 {
-    const QByteArray bytes = SendText::bytes(options, text);
-    if (bytes.isEmpty())
+    return doSendText(text, options.sendHex, options.sendReturn);
+}
+
+int Com::doSendText(const QString &text, bool hex, bool lineEnd)
+{
+    // A character the entry's encoding cannot carry refuses the whole send rather than
+    // going out as a wrong byte.
+    const SendText::Built built = SendText::build(options, text, hex, lineEnd);
+    if (built.refused()) {
+        showNote(built.note);
+        return -1;
+    }
+    if (built.bytes.isEmpty())
         return 0;
-    doSendBytes(bytes);
-    return int(bytes.size());
+    doSendBytes(built.bytes);
+    return int(built.bytes.size());
 }
 
 int Com::doSendStr()

@@ -147,8 +147,15 @@ public:
 
     // Sending: the bytes go to the port's work, which writes, echoes and counts them.
     void doSendBytes(const QByteArray &bytes);
-    // The number of bytes built from text (0: nothing sent).
+    // Bytes typed into the port (keyboard mode): written and counted, never echoed, since the
+    // device echoes what it takes.
+    void doSendTyped(const QByteArray &bytes);
+    // The number of bytes built from text by the send options (0: nothing sent; -1: refused,
+    // a character the entry's encoding cannot carry, with a note in the receive view).
     int doSend(const QString &text);
+    // The same with the given options (quick commands): hex text, or text in the entry's
+    // encoding; lineEnd appends the entry's line ending.
+    int doSendText(const QString &text, bool hex, bool lineEnd);
     int doSendStr();
     // Sends the file sendFileName in pieces, echoing and counting each piece as it is
     // written. Nothing while a file send is under way; a missing file is skipped silently;
@@ -187,6 +194,7 @@ signals:
 private:
     PortThread &thread();
     void post(std::function<void(PortWork &)> fn);
+    void postSend(const QByteArray &bytes, bool echo);
     PortSettings currentSettings() const;
     // The state as the window shows it (the bus hears of changes); portReported takes the
     // port thread's reports.

@@ -26,8 +26,16 @@ QString DisplayLine::format(const ComOptions &options, const QByteArray &bytes,
     const QString body = options.recvHex ? hex(bytes) : QString::fromLatin1(bytes);
     if (body.isEmpty())
         return {};
-    if (!options.recvTimeFlag && !options.showSend)
+    const QString start = head(options, tag);
+    if (start.isEmpty())
         return body;
+    return start + body + u'\n';
+}
+
+QString DisplayLine::head(const ComOptions &options, const QString &tag)
+{
+    if (!options.recvTimeFlag && !options.showSend)
+        return {};
     QString head;
     if (options.recvTimeFlag)
         head = EUtil::dateTimeToStringTimeMs();
@@ -36,5 +44,5 @@ QString DisplayLine::format(const ComOptions &options, const QByteArray &bytes,
             head += u' ';
         head += tag + u':';
     }
-    return u'[' + head + u']' + body + u'\n';
+    return u'[' + head + u']';
 }

@@ -15,6 +15,9 @@ public:
     // The display text of bytes tagged "RECV" or "SEND" under the entry's options; "" for no
     // bytes.
     static QString format(const ComOptions &options, const QByteArray &bytes, const QString &tag);
+    // The bracketed head of a line tagged "RECV" or "SEND" ("[09:05:03.007 RECV:]"); "" when
+    // neither time stamps nor the echo of sends are on (the text then runs on).
+    static QString head(const ComOptions &options, const QString &tag);
     // Lowercase hex pairs separated by single spaces.
     static QString hex(const QByteArray &bytes);
 };

@@ -55,6 +55,7 @@ void PortWork::setSettings(const Settings &settings)
 {
     const bool lineChanged = settings.options.line != m_settings.options.line;
     m_settings = settings;
+    showPiece(m_decoding.follow(m_settings.options), QStringLiteral("RECV"));
     // An open port takes new line settings at once; a closed driver takes a new name.
     if (m_driver && (m_driver->isConnected() || m_driver->isConnecting())) {
         if (lineChanged)
@@ -175,6 +176,7 @@ void PortWork::prepareRecvFile()
 
 void PortWork::disconnectPort()
 {
+    showPiece(m_decoding.flush(), QStringLiteral("RECV"));
     m_fileSend.cancel();
     m_watch->stop();
     if (m_driver)
@@ -298,12 +300,41 @@ void PortWork::finish()
 {
     if (isConnected())
         m_driver->framer().flush();
+    showPiece(m_decoding.flush(), QStringLiteral("RECV"));
     m_recvFile.close();
 }
 
 void PortWork::showFrame(const QByteArray &bytes)
 {
-    showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("RECV")));
+    if (m_decoding.isOn())
+        showPiece(m_decoding.decode(bytes), QStringLiteral("RECV"));
+    else
+        showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("RECV")));
+}
+
+void PortWork::showPiece(const DisplayPiece &piece, const QString &tag)
+{
+    if (piece.isEmpty())
+        return;
+    const ComOptions &options = m_settings.options;
+    const QString head = DisplayLine::head(options, tag);
+    if (head.isEmpty()) {
+        // The text runs on: the device may rewrite the end of its last line.
+        m_shared.text.appendLive(piece.retract, piece.text, piece.spans, piece.cursorBack);
+        if (options.recvSave && !piece.fileText.isEmpty())
+            recordText(piece.fileText);
+        return;
+    }
+    // A line of its own behind its head; what the piece takes back of earlier lines stays.
+    if (piece.text.isEmpty() && piece.fileText.isEmpty())
+        return;
+    QList<StyleSpan> spans;
+    spans.reserve(piece.spans.size());
+    for (const StyleSpan &span : piece.spans)
+        spans.append(StyleSpan{span.start + head.size(), span.end + head.size(), span.style});
+    m_shared.text.append(head + piece.text + u'\n', spans);
+    if (options.recvSave)
+        recordText(head + piece.fileText + u'\n');
 }
 
 void PortWork::showText(const QString &text)
@@ -392,15 +423,15 @@ RuleStats PortWork::ruleStats() const
 
 // Sending.
 
-void PortWork::send(const QByteArray &bytes)
+void PortWork::send(const QByteArray &bytes, bool echo)
 {
-    sendBytes(bytes, {});
+    sendBytes(bytes, {}, echo);
 }
 
-void PortWork::sendBytes(const QByteArray &bytes, ComDriver::WriteDone then)
+void PortWork::sendBytes(const QByteArray &bytes, ComDriver::WriteDone then, bool echo)
 {
-    auto done = [this, bytes, then = std::move(then)](const ComDriver::WriteResult &result) {
-        sendDone(bytes, result);
+    auto done = [this, bytes, echo, then = std::move(then)](const ComDriver::WriteResult &result) {
+        sendDone(bytes, result, echo);
         if (then)
             then(result);
     };
@@ -412,7 +443,7 @@ void PortWork::sendBytes(const QByteArray &bytes, ComDriver::WriteDone then)
     m_driver->doSend(bytes, std::move(done));
 }
 
-void PortWork::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result)
+void PortWork::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result, bool echo)
 {
     // A failed or refused write is abandoned: not echoed, not counted, and logged like any
     // error, but only the first of a run of them (a repeat timer meeting a full queue would
@@ -429,7 +460,11 @@ void PortWork::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &r
     }
     m_sendFailing = false;
     m_shared.counters.doAddSend(result.written);
-    if (m_settings.options.showSend)
+    if (!m_settings.options.showSend || !echo)
+        return;
+    if (m_decoding.isOn())
+        showPiece(RecvDecoding::once(m_settings.options, bytes), QStringLiteral("SEND"));
+    else
         showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("SEND")));
 }
 
@@ -461,19 +496,30 @@ void PortWork::startRepeat()
     if (!options.sendRepeat || options.sendRepeatMs < 10 || options.sendStr.isEmpty())
         return;
     stopRepeat();
+    m_repeatRefused = false;
     m_repeatTimer = new QTimer(this);
-    connect(m_repeatTimer, &QTimer::timeout, this, [this] {
-        // The settings are read at each tick.
-        ErrorCapture::run([this] {
-            if (m_settings.options.sendFile)
-                sendFile();
-            else if (const QByteArray bytes =
-                         SendText::bytes(m_settings.options, m_settings.options.sendStr);
-                     !bytes.isEmpty())
-                send(bytes);
-        });
-    });
+    connect(m_repeatTimer, &QTimer::timeout, this,
+            [this] { ErrorCapture::run([this] { repeatTick(); }); });
     m_repeatTimer->start(options.sendRepeatMs);
+}
+
+void PortWork::repeatTick()
+{
+    // The settings are read at each tick. A text the entry's encoding refuses is noted once
+    // for a run of such ticks.
+    if (m_settings.options.sendFile) {
+        sendFile();
+        return;
+    }
+    const SendText::Built built = SendText::build(m_settings.options, m_settings.options.sendStr);
+    if (built.refused()) {
+        if (!std::exchange(m_repeatRefused, true))
+            showNote(built.note);
+        return;
+    }
+    m_repeatRefused = false;
+    if (!built.bytes.isEmpty())
+        send(built.bytes);
 }
 
 void PortWork::stopRepeat()

@@ -6,6 +6,7 @@
 #include "vl_lib/com/entry/file_send.h"
 #include "vl_lib/com/entry/line_watch.h"
 #include "vl_lib/com/entry/port_settings.h"
+#include "vl_lib/com/entry/recv_decoding.h"
 #include "vl_lib/com/entry/recv_file.h"
 #include "vl_lib/com/entry/script_log.h"
 
@@ -101,8 +102,8 @@ public:
 
     // Sending: written by the driver, then echoed and counted. A write that fails or is
     // refused (a full send queue) is logged once for a run of such writes; the sends after
-    // it go on.
-    void send(const QByteArray &bytes);
+    // it go on. Typed keys (echo false) are never echoed: the device echoes what it takes.
+    void send(const QByteArray &bytes, bool echo = true);
     // The entry's send file in pieces (FileSend); nothing while one is on its way or when it
     // is missing; an unreadable one is logged once for a run of such tries.
     void sendFile();
@@ -142,11 +143,13 @@ private:
 
     void showFrame(const QByteArray &bytes);
     void showText(const QString &text);
+    void showPiece(const DisplayPiece &piece, const QString &tag);
     void plotFrame(const QByteArray &frame);
     void answer(const QByteArray &frame);
     void noteScriptFailure(qsizetype rule, const QString &message, const QString &script);
-    void sendBytes(const QByteArray &bytes, ComDriver::WriteDone then);
-    void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result);
+    void sendBytes(const QByteArray &bytes, ComDriver::WriteDone then, bool echo = true);
+    void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result, bool echo);
+    void repeatTick();
     void sendReply(const QByteArray &bytes, qsizetype rule, std::int64_t frameAt);
     void resetRuleStats();
 
@@ -160,6 +163,8 @@ private:
     std::optional<QString> m_recvFilePath;
     std::optional<QString> m_jsLogPath;
     RecvFile m_recvFile;
+    // Received text decoded in the entry's encoding, with colours and control symbols.
+    RecvDecoding m_decoding;
     ScriptLog m_scriptLog;
     FileSend m_fileSend;
     std::unique_ptr<LineWatch> m_lines;
@@ -169,6 +174,8 @@ private:
     // was logged).
     bool m_sendFailing = false;
     bool m_sendFileFailing = false;
+    // The repeated send text is refused by the entry's encoding (its note was shown).
+    bool m_repeatRefused = false;
     // A connect the window asked for and has not been told about yet.
     bool m_connectAsked = false;
     // Since the last script error note; invalid before the first.
