@@ -753,6 +753,8 @@ void TestWholeProgram::peerVanishesMidStream()
     click(cardB->connectButton());
     QTRY_VERIFY(cardShowsOpen(cardB, true));
     m_log.clear();
+    // The counter goes on from the earlier connection.
+    const qint64 before = ComManager::instance().coms.at(1)->comState.recvCount;
     // A stream without pauses, the device end closing right after the last write, while the
     // program is still reading.
     QByteArray chunk(4096, '\0');
@@ -771,7 +773,9 @@ void TestWholeProgram::peerVanishesMidStream()
     QVERIFY2(errors.first().contains(VirtualPorts::portName(1)), qPrintable(errors.first()));
     QVERIFY(!pnl->sendSide()->sendButton()->isActive());
     const qint64 received = ComManager::instance().coms.at(1)->comState.recvCount;
-    QVERIFY(received <= 16 * chunk.size());
+    // Bytes still in the pseudo terminal when its device end closed may be lost; no more
+    // than were written are counted.
+    QVERIFY2(received - before <= 16 * chunk.size(), qPrintable(QString::number(received - before)));
 
     // Plugged in again, the port opens by itself and data flow again.
     QString error;
