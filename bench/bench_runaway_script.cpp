@@ -135,6 +135,8 @@ int main(int argc, char *argv[])
     benchResult("runaway.stops", stops, "runs");
     benchResult("runaway.input_median", BenchTypist::percentile(latency, 0.5), "ms");
     benchResult("runaway.input_p90", BenchTypist::percentile(latency, 0.9), "ms");
+    benchResult("runaway.input_p99", BenchTypist::percentile(latency, 0.99), "ms");
+    benchResult("runaway.input_max", BenchTypist::percentile(latency, 1.0), "ms");
     benchResult("runaway.within_100ms", within, "%");
     com->doDisconnect();
     ComManager::instance().coms.clear();

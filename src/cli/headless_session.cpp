@@ -96,6 +96,8 @@ int HeadlessSession::start()
 bool HeadlessSession::connectEntry(Entry &entry)
 {
     Com &com = *entry.com;
+    // No lights to show: the lines are read only for their error notes and a lost port.
+    com.setLinesWatched(false);
     const ComDriver::ConnectResult result = com.doConnect();
     entry.connected = result.ok;
     if (!result.ok) {

@@ -339,7 +339,8 @@ void TestPortList::connectAndCounters()
     // The device sends: the receive count and the R light follow, then the light goes out.
     QVERIFY(m_ports.writePeer(0, "hello"));
     QTRY_COMPARE(card->recvCountLabel()->text(), QStringLiteral("5"));
-    QVERIFY(card->recvLight()->isLit());
+    // The light follows the port's report of the bytes, which may come a tick after the count.
+    QTRY_VERIFY(card->recvLight()->isLit());
     QVERIFY(!card->sendLight()->isLit());
     QTRY_VERIFY(!card->recvLight()->isLit());
     QCOMPARE(com->recvActive, 0);
@@ -348,7 +349,7 @@ void TestPortList::connectAndCounters()
     QCOMPARE(com->doSend(QStringLiteral("hi")), 2);
     QCOMPARE(collect(0, 2), QByteArray("hi"));
     QTRY_COMPARE(card->sendCountLabel()->text(), QStringLiteral("2"));
-    QVERIFY(card->sendLight()->isLit());
+    QTRY_VERIFY(card->sendLight()->isLit());
     QTRY_VERIFY(!card->sendLight()->isLit());
 
     // Clearing while open: both counts 0, and traffic counts on from 0.

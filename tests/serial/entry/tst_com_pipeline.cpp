@@ -296,7 +296,8 @@ private slots:
     void framesHandedOnAtTheirGap()
     {
         // A frame is answered one gap after its last byte, not at the reader's next poll
-        // (kWaitMs = 100 ms later): the reply comes well within the gap plus 50 ms.
+        // (which may come only with the next bytes): the reply comes well within the gap plus
+        // 50 ms.
         Com com(VirtualPorts::portName(1),
                 ComOptions{.gapTime = 10,
                            .autoReplyEnable = true,

@@ -164,6 +164,11 @@ void Com::setParity(const QString &parity)
     setLine(changed(options.line, &LineSettings::parity, parity));
 }
 
+void Com::setLinesWatched(bool watched)
+{
+    post([watched](PortWork &work) { work.lines().setWatched(watched); });
+}
+
 void Com::setLine(const LineSettings &line)
 {
     options.line = line;

@@ -109,6 +109,9 @@ public:
     // DTR, RTS, break, modem inputs and line error counts of the open port.
     ComLines &lines() { return m_lines; }
     const ComLines &lines() const { return m_lines; }
+    // Whether anyone looks at the lines as they change (the window does; the headless
+    // program does not): unwatched, they are read once a second, enough for the error notes.
+    void setLinesWatched(bool watched);
     // A port lost while open is watched for while the entry's reconnect is on: it is
     // reopened with the same settings when its device is back, under its old name or a new
     // one (which the entry then takes), and the receive file goes on where it was.

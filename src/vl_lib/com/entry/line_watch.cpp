@@ -58,6 +58,12 @@ bool LineWatch::setRts(bool on)
     return done;
 }
 
+void LineWatch::setWatched(bool watched)
+{
+    // A running timer restarts with the new interval.
+    m_poll.setInterval(watched ? kPollMs : kUnwatchedPollMs);
+}
+
 bool LineWatch::sendBreak(int ms)
 {
     return m_driver && m_driver->sendBreak(ms);

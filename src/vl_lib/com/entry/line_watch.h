@@ -18,6 +18,8 @@ class LineWatch : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPollMs = 100;
+    // How often the lines are read while nobody looks at them.
+    static constexpr int kUnwatchedPollMs = 1000;
     static constexpr int kNoteGapMs = 1000;
 
     struct Reports {
@@ -38,6 +40,8 @@ public:
     bool setDtr(bool on);
     bool setRts(bool on);
     bool sendBreak(int ms);
+    // Read every kPollMs while watched (the default), else every kUnwatchedPollMs.
+    void setWatched(bool watched);
     // One reading (the timer's tick).
     void poll();
 

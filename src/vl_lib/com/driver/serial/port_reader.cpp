@@ -9,6 +9,8 @@
 #include <chrono>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <vector>
 
 PortReader::PortReader(sp_port *port, std::function<void()> notify)
@@ -26,6 +28,10 @@ void PortReader::start()
     int fd = -1;
     SpCheck::check(sp_get_port_handle(m_port, &fd), "sp_get_port_handle");
     m_stop = false;
+    if (m_wakeFd < 0)
+        m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0)
+        throw VlError(QStringLiteral("eventfd: ") + qt_error_string(errno), errno);
     m_thread = std::thread([this, fd] { run(fd); });
     // Named for profilers and /proc.
     pthread_setname_np(m_thread.native_handle(), "vl-port-reader");
@@ -38,8 +44,22 @@ void PortReader::stop()
         std::lock_guard lock(m_mutex);
         m_room.notify_all();
     }
+    wake();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_wakeFd >= 0) {
+        close(m_wakeFd);
+        m_wakeFd = -1;
+    }
+}
+
+void PortReader::wake()
+{
+    if (m_wakeFd < 0)
+        return;
+    const quint64 one = 1;
+    // A full counter still wakes the wait; nothing more to do when the write fails.
+    [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
 }
 
 PortReader::Taken PortReader::take()
@@ -67,18 +87,23 @@ void PortReader::setHoldLimit(qsizetype bytes)
 
 void PortReader::setGap(std::chrono::milliseconds gap)
 {
-    std::lock_guard lock(m_mutex);
-    m_gap = gap;
+    {
+        std::lock_guard lock(m_mutex);
+        m_gap = gap;
+    }
+    // A wait without a limit takes the new gap.
+    wake();
 }
 
-// How long to wait for bytes: until the gap after the last read ends, at most kWaitMs.
+// How long to wait for bytes: until the gap after the last read ends; without a gap to
+// time, until bytes come or the thread is woken (-1).
 int PortReader::waitMs(Clock::time_point now)
 {
     std::lock_guard lock(m_mutex);
     if (!m_gapOpen || m_gap.count() <= 0)
-        return kWaitMs;
+        return -1;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_lastRead + m_gap - now);
-    return int(std::clamp<qint64>(left.count(), 0, kWaitMs));
+    return int(std::clamp<qint64>(left.count(), 0, m_gap.count()));
 }
 
 void PortReader::reportGap(Clock::time_point now)
@@ -105,16 +130,20 @@ void PortReader::run(int fd)
         if (m_stop)
             break;
         const int timeout = waitMs(Clock::now());
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = timeout > 0 ? poll(&ready, 1, timeout) : 0;
+        pollfd ready[2] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        const int polled = timeout != 0 ? poll(ready, 2, timeout) : 0;
         if (polled < 0 && errno != EINTR) {
             fail(VlError(QStringLiteral("poll: ") + qt_error_string(errno)));
             break;
         }
+        if (polled > 0 && ready[1].revents) {
+            quint64 count = 0;
+            [[maybe_unused]] const ssize_t got = read(m_wakeFd, &count, sizeof count);
+        }
         // Before reading: bytes read now are stamped after this look.
         reportGap(Clock::now());
         if (!readWaiting(chunk.data(), static_cast<qsizetype>(chunk.size()),
-                         polled > 0 ? ready.revents : 0))
+                         polled > 0 ? ready[0].revents : 0))
             break;
     }
 }

@@ -35,10 +35,10 @@ struct sp_port;
 // read and stamped at once (the auto-reply round trip is not delayed).
 //
 // The reader stops on the first error of the port (for example a removed device) and keeps
-// that error for take(). stop() returns within one wait period (kWaitMs).
+// that error for take(). Between frames it waits without a time limit: stop() and a new gap
+// wake it through an event descriptor of its own.
 class PortReader {
 public:
-    static constexpr int kWaitMs = 100;
     static constexpr std::chrono::milliseconds kMaxSpacing{4};
     static constexpr std::chrono::milliseconds kStreamingPause{2};
     static constexpr qsizetype kSmallRead = 1024;
@@ -89,12 +89,15 @@ private:
     bool readWaiting(char *chunk, qsizetype chunkSize, short revents);
     void publish(const char *data, qsizetype size);
     void fail(VlError error);
+    void wake();
 
     sp_port *m_port;
     std::function<void()> m_notify;
     std::atomic_bool m_stop = false;
     std::atomic_bool m_dtrFlow = false;
     std::thread m_thread;
+    // Written to wake the thread's wait (stop, a new gap).
+    int m_wakeFd = -1;
 
     std::mutex m_mutex;
     std::condition_variable m_room;

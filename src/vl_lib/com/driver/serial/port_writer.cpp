@@ -28,13 +28,42 @@ void PortWriter::start()
 
 bool PortWriter::enqueue(QByteArray bytes, Done done)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!m_queue.empty() && m_queuedBytes + bytes.size() > kMaxQueued)
         return false;
-    m_queuedBytes += bytes.size();
-    m_queue.push_back(Job{std::move(bytes), std::move(done), {}});
+    Job job{std::move(bytes), std::move(done), {}};
+    // With nothing queued or being written, what the port takes at once goes out from here:
+    // a short reply then costs the writer thread no wake-up. Its completion is still
+    // delivered later, like every other.
+    if (m_queue.empty() && !m_writing && !m_dsrGate && !m_stop && writeNow(job)) {
+        finish(std::move(job), lock);
+        return true;
+    }
+    m_queuedBytes += job.bytes.size();
+    m_queue.push_back(std::move(job));
     m_wake.notify_one();
     return true;
+}
+
+bool PortWriter::writeNow(Job &job)
+{
+    const int n = sp_nonblocking_write(m_port, job.bytes.constData(),
+                                       static_cast<size_t>(job.bytes.size()));
+    if (n < 0) {
+        job.result.error = SpCheck::error(n, "sp_nonblocking_write");
+        return true;
+    }
+    job.result.written = n;
+    return n == job.bytes.size();
+}
+
+void PortWriter::finish(Job job, std::unique_lock<std::mutex> &lock)
+{
+    m_finished.push_back(std::move(job));
+    const bool first = !std::exchange(m_notified, true);
+    lock.unlock();
+    if (first)
+        m_notify();
 }
 
 void PortWriter::stop()
@@ -83,17 +112,13 @@ void PortWriter::run()
                 return;
             job = std::move(m_queue.front());
             m_queue.pop_front();
+            m_writing = true;
         }
         write(job);
-        bool first = false;
-        {
-            std::lock_guard lock(m_mutex);
-            m_queuedBytes -= job.bytes.size();
-            m_finished.push_back(std::move(job));
-            first = !std::exchange(m_notified, true);
-        }
-        if (first)
-            m_notify();
+        std::unique_lock lock(m_mutex);
+        m_writing = false;
+        m_queuedBytes -= job.bytes.size();
+        finish(std::move(job), lock);
     }
 }
 
@@ -103,8 +128,9 @@ void PortWriter::write(Job &job)
         writeGated(job);
         return;
     }
-    const char *data = job.bytes.constData();
-    qsizetype left = job.bytes.size();
+    // A write begun on the caller's thread goes on where it stopped.
+    const char *data = job.bytes.constData() + job.result.written;
+    qsizetype left = job.bytes.size() - job.result.written;
     while (left > 0 && !m_stop) {
         const int n = sp_blocking_write(m_port, data, static_cast<size_t>(left), kSliceMs);
         if (n < 0) {
@@ -136,8 +162,8 @@ bool PortWriter::waitForDsr(Job &job)
 
 void PortWriter::writeGated(Job &job)
 {
-    const char *data = job.bytes.constData();
-    qsizetype left = job.bytes.size();
+    const char *data = job.bytes.constData() + job.result.written;
+    qsizetype left = job.bytes.size() - job.result.written;
     while (left > 0 && waitForDsr(job)) {
         const auto chunk = static_cast<size_t>(std::min(left, kGatedChunk));
         const int n = sp_blocking_write(m_port, data, chunk, kSliceMs);

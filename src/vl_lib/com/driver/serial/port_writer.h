@@ -15,7 +15,9 @@
 struct sp_port;
 
 // The writer of one open port: writes handed-in byte arrays one after the other on its own
-// thread, so that a slow line never holds the user-interface thread. Each write's callback
+// thread, so that a slow line never holds the thread that sends. A write that finds the
+// writer idle goes out at once as far as the port takes it without waiting; only the rest
+// goes to the thread. Each write's callback
 // runs on the user-interface thread from deliver(), in the order the writes were queued.
 // notify runs on the writer thread when a finished write is ready for deliver() and none
 // was before; it must only post a call to the user-interface thread.
@@ -58,6 +60,11 @@ private:
     };
 
     void run();
+    // What the port takes at once of a write, on the caller's thread; true when the write
+    // is over (all written, or failed).
+    bool writeNow(Job &job);
+    // Hands a finished job to deliver(); notifies when it is the first waiting.
+    void finish(Job job, std::unique_lock<std::mutex> &lock);
     void write(Job &job);
     void writeGated(Job &job);
     bool waitForDsr(Job &job);
@@ -74,4 +81,6 @@ private:
     std::deque<Job> m_finished;
     qsizetype m_queuedBytes = 0;
     bool m_notified = false;
+    // The writer thread holds a job (taken from the queue, not yet finished).
+    bool m_writing = false;
 };
