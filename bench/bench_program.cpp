@@ -10,12 +10,16 @@
 //
 //   trickle  one port at 921600 baud's byte rate (92,160 B/s, written every millisecond, as a
 //            USB adapter hands bytes on) for 20 s: CPU in % of a core, wake-ups per second
-//            by thread, the window's answers; every byte in the receive file
-//   flood    50 MB into one port as fast as the port takes it: MB/s until the receive file
-//            holds every byte, CPU s per MB, peak resident memory, the window's answers
+//            by thread, the window's answers; every byte in the receive file; beside it the
+//            smallest C logger (poll, read, write to a file) on another port, its CPU
+//   flood    50 MB of text lines in 4 KiB writes into one port as fast as it takes them: MB/s
+//            until the receive file holds every byte, against a plain C read() loop on the
+//            same kind of port before and after; CPU s per MB, peak resident memory, the
+//            window's answers
 //   rtt      auto-reply round trip, gap 10 ms, timed by the device end through the program's
-//            port, beside a minimal libserialport responder; requests 20 to 30 ms apart at
-//            random, so that frames fall at every phase
+//            port, requests 20 to 30 ms apart at random (frames fall at every phase); three
+//            turns of: the neighbour entry quiet, a minimal libserialport responder, the
+//            neighbour streaming 500 KB/s into its shown tab in hex
 //   busy     16 ports each at 92,160 B/s for 20 s, every one with its tab and recording: the
 //            window's answers (worst), CPU, every byte in the receive files
 //   list     port lists of 2,000 and 20,000 entries (2,000 alone when quick): start to a
@@ -28,16 +32,8 @@
 // root and Xvfb, xdotool.
 
 #include "bench_support.h"
-#include "bench_x11.h"
-#include "virtual_ports.h"
-#include "vl_lib/com/autoreply/auto_reply.h"
-#include "vl_lib/com/autoreply/auto_reply_list.h"
-#include "vl_lib/com/autoreply/auto_reply_manager.h"
-#include "vl_lib/com/entry/com.h"
-#include "vl_lib/com/com_manager.h"
-#include "vl_lib/com/m_config.h"
+#include "program_under_test.h"
 #include "vl_lib/com/managers.h"
-#include "vl_lib/data_file_saver.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -47,20 +43,22 @@
 #include <libserialport.h>
 
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <random>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 using benchx::Clock;
 using benchx::msBetween;
 
-struct Options {
-    QString program;
-    QString shim;
-    int gap = 50;
-    bool quick = false;
-};
+using Options = ProgramOptions;
+using Program = ProgramUnderTest;
 
 double percentile(std::vector<double> values, double p)
 {
@@ -85,155 +83,6 @@ QByteArray lines(qsizetype n)
     text.truncate(n);
     return text;
 }
-
-// The data folder of one run: n port entries /dev/ttyV0 .. recording into recvK.log in the
-// folder, and the auto-reply list "bench" (head 01 03 answered with 06).
-bool writeData(const QString &dir, int n, int gap, bool autoReply)
-{
-    if (!QDir(dir).mkpath(QStringLiteral("mdata")))
-        return false;
-    MConfig::instance().workPath = dir;
-    AutoReplyManager::instance().lists.clear();
-    auto list = std::make_shared<AutoReplyList>(QStringLiteral("bench"));
-    list->autoReply.append(
-        std::make_shared<AutoReply>(AutoReply::Fields{.matchType = AutoReply::MatchType::Head,
-                                                      .recvMatch = QStringLiteral("01 03"),
-                                                      .recvMatchHex = true,
-                                                      .sendStr = QStringLiteral("06"),
-                                                      .sendHex = true}));
-    AutoReplyManager::instance().lists.append(list);
-    ComManager manager(ComManager::instance().services());
-    for (int i = 0; i < n; ++i) {
-        ComOptions options{.gapTime = gap,
-                           .recvSave = !autoReply,
-                           .recvFileName = dir + QStringLiteral("/recv%1.log").arg(i),
-                           .autoReplyEnable = autoReply,
-                           .autoReplyName = QStringLiteral("bench")};
-        options.line.baudrate = 921600;
-        manager.addCom(std::make_shared<Com>(VirtualPorts::portName(i % 64), options,
-                                             ComManager::instance().services()));
-    }
-    AutoReplyManager::instance().doSave();
-    manager.doSave();
-    // Written before the program reads them; a failed save is logged by the saver.
-    DataFileSaver::instance().flush();
-    for (const QString &file : {AutoReplyManager::filePath(),
-                                MConfig::instance().dataPath(QStringLiteral("comList.jsn"))}) {
-        if (!QFileInfo::exists(file)) {
-            std::fprintf(stderr, "program: %s was not written\n", qPrintable(file));
-            return false;
-        }
-    }
-    return true;
-}
-
-// One run of the program: started on the display, its window painted, then ended with
-// SIGTERM (the program writes its receive files out as it quits).
-class Program {
-public:
-    Program(benchx::XWatch &watch, const Options &options) : m_watch(watch), m_options(options) {}
-    ~Program() { stop(); }
-
-    bool start(const QString &dir, int timeoutMs = 60000)
-    {
-        m_dir = dir;
-        benchx::ExecArgs program({QFile::encodeName(m_options.program).toStdString()});
-        benchx::ExecArgs env(benchx::environmentWith(
-            {"DISPLAY=" + m_watch.display(), "QT_QPA_PLATFORM=xcb", "HOME=" + dir.toStdString(),
-             "LD_PRELOAD=" + m_options.shim.toStdString()}));
-        started = Clock::now();
-        m_pid = benchx::startChild(program, env, dir, dir + QStringLiteral("/program.log"));
-        m_watch.expect(m_pid);
-        if (!m_watch.waitPainted(timeoutMs)) {
-            std::fprintf(stderr, "program: no painted window (see %s/program.log)\n",
-                         qPrintable(dir));
-            return false;
-        }
-        return true;
-    }
-
-    void stop()
-    {
-        benchx::stopChild(m_pid);
-        m_pid = -1;
-    }
-
-    pid_t pid() const { return m_pid; }
-
-    // Opens the first n ports as a user does: the connect button of each closed port's card
-    // (its red icon), then a tap on the card for its tab; scrolls the list on while closed
-    // ports remain.
-    bool connectAll(VirtualPorts &ports, int n)
-    {
-        auto open = [&] {
-            int count = 0;
-            for (int i = 0; i < n; ++i)
-                count += ports.isPortOpen(i) ? 1 : 0;
-            return count;
-        };
-        for (int round = 0; round < 40 && open() < n; ++round) {
-            const std::optional<benchx::XWatch::Image> image = m_watch.grab();
-            if (!image)
-                return false;
-            // The port list is the left pane, below the title bar.
-            const benchx::XWatch::Rect list{0, 60, image->width * 2 / 5, image->height - 60};
-            const auto closed = m_watch.spots(*image, 0xF56C6C, list);
-            for (const auto &[x, y] : closed) {
-                const int before = open();
-                m_watch.click(x, y);
-                waitFor([&] { return open() > before; }, 3000);
-                m_watch.click(std::max(m_watch.mainRect().x + 30, x - 150), y);
-                m_watch.runUntil(Clock::now() + std::chrono::milliseconds(100));
-            }
-            if (closed.empty() || open() < n) {
-                // Further cards below.
-                m_watch.xdotool({"mousemove", std::to_string(m_watch.mainRect().x + 100),
-                                 std::to_string(m_watch.mainRect().y + 300), "click", "--repeat",
-                                 "3", "5"});
-                m_watch.runUntil(Clock::now() + std::chrono::milliseconds(200));
-            }
-        }
-        // The mouse rests outside the window, so no tooltip or highlight comes and goes.
-        m_watch.xdotool({"mousemove", "5", "5"});
-        m_watch.runUntil(Clock::now() + std::chrono::milliseconds(500));
-        return open() == n;
-    }
-
-    template <typename Fn> bool waitFor(Fn done, int timeoutMs)
-    {
-        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (Clock::now() > end)
-                return false;
-            m_watch.handleEvents(5);
-        }
-        return true;
-    }
-
-    // Pings the window until done(), pausing between pings for least ms and up to spread ms
-    // more at random; the answer times in ms (unanswered pings count with the time waited).
-    template <typename Fn> std::vector<double> pingUntil(Fn done, int least = 5, int spread = 20)
-    {
-        std::vector<double> answers;
-        std::minstd_rand pause(11);
-        while (!done()) {
-            answers.push_back(m_watch.ping(5000).value_or(5000));
-            m_watch.runUntil(Clock::now() +
-                             std::chrono::milliseconds(least + pause() % (spread + 1)));
-        }
-        return answers;
-    }
-
-    qint64 fileSize(const QString &name) const { return QFileInfo(m_dir + u'/' + name).size(); }
-
-    Clock::time_point started;
-
-private:
-    benchx::XWatch &m_watch;
-    const Options &m_options;
-    QString m_dir;
-    pid_t m_pid = -1;
-};
 
 void printAnswers(const std::string &key, const std::vector<double> &answers)
 {
@@ -298,6 +147,65 @@ std::vector<ThreadLoad> threadLoad(const std::map<QString, benchx::ThreadStat> &
     return loads;
 }
 
+// The smallest logger: a C loop that waits on port `port` with poll(), read()s what came and
+// write()s it to a file. Its CPU time (this thread's) is what recording the trickle costs at
+// the least.
+class PlainLogger {
+public:
+    PlainLogger(int port, const QString &file) : m_port(port), m_file(file) {}
+
+    void start()
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    // Stops once `total` bytes were logged or after timeoutMs; the thread's CPU ms.
+    double stop(qint64 total, int timeoutMs)
+    {
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (m_logged < total && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_stop = true;
+        m_thread.join();
+        return m_cpuMs;
+    }
+    qint64 logged() const { return m_logged; }
+
+private:
+    void run()
+    {
+        const int fd = ::open(VirtualPorts::portName(m_port).toLocal8Bit().constData(),
+                              O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        const int out = ::open(m_file.toLocal8Bit().constData(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || out < 0)
+            return;
+        termios tio{};
+        tcgetattr(fd, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(fd, TCSANOW, &tio);
+        const double cpu0 = benchThreadCpu();
+        char buf[4096];
+        while (!m_stop) {
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0 && ::write(out, buf, size_t(n)) == n)
+                m_logged += n;
+        }
+        m_cpuMs = (benchThreadCpu() - cpu0) * 1000;
+        ::close(out);
+        ::close(fd);
+    }
+
+    int m_port;
+    QString m_file;
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+    std::atomic<qint64> m_logged = 0;
+    double m_cpuMs = 0;
+};
+
 // n ports at 92,160 B/s each; the window shown with their tabs, recording on.
 void steady(benchx::XWatch &watch, VirtualPorts &ports, const Options &options, int n,
             const std::string &key)
@@ -306,17 +214,23 @@ void steady(benchx::XWatch &watch, VirtualPorts &ports, const Options &options, 
     const int seconds = options.quick ? 8 : 20;
     QTemporaryDir dir;
     Program program(watch, options);
-    if (!writeData(dir.path(), n, options.gap, false) || !program.start(dir.path()) ||
+    if (!Program::writeData(dir.path(), n, options.gap, false) || !program.start(dir.path()) ||
         !program.connectAll(ports, n)) {
         std::printf("%s: the ports could not be opened\n", key.c_str());
         return;
     }
     const QByteArray data = lines(qsizetype(rate) * seconds);
     std::atomic<bool> done = false;
+    // A lone port's trickle also goes to the smallest logger, on the port after it.
+    std::optional<PlainLogger> logger;
+    if (n == 1) {
+        logger.emplace(n, dir.path() + QStringLiteral("/plain.log"));
+        logger->start();
+    }
     const auto stats0 = benchx::threadStats(program.pid());
     const double cpu0 = benchx::cpuMs(program.pid());
     const Clock::time_point t0 = Clock::now();
-    std::thread feeder = paced(ports, n, data, rate, seconds, done);
+    std::thread feeder = paced(ports, logger ? n + 1 : n, data, rate, seconds, done);
     // A lone port's CPU is measured with few pings (each wakes the program); many busy ports
     // are watched closely for the window's worst answer.
     const std::vector<double> answers =
@@ -325,6 +239,7 @@ void steady(benchx::XWatch &watch, VirtualPorts &ports, const Options &options, 
     feeder.join();
     const double wall = msBetween(t0, Clock::now()) / 1000;
     const double cpu = benchx::cpuMs(program.pid()) - cpu0;
+    const double loggerCpu = logger ? logger->stop(data.size(), 2000) : 0;
     const auto loads = threadLoad(stats0, benchx::threadStats(program.pid()), wall);
     // The last frame ends one gap after the last byte; then the program quits.
     watch.runUntil(Clock::now() + std::chrono::milliseconds(options.gap + 400));
@@ -341,6 +256,12 @@ void steady(benchx::XWatch &watch, VirtualPorts &ports, const Options &options, 
             std::printf("    thread %-16s %6.2f %% CPU, %7.1f wake-ups/s\n", qPrintable(load.name),
                         load.cpuPercent, load.wakeUpsPerSecond);
     }
+    if (logger) {
+        std::printf("  smallest C logger (poll, read, write to a file) on a port beside it: "
+                    "%.2f %% of a core, %lld bytes missing from its file\n",
+                    loggerCpu / wall / 10, static_cast<long long>(data.size() - logger->logged()));
+        benchResult(key + ".plain_logger_cpu", loggerCpu / wall / 10, "%");
+    }
     printAnswers(key, answers);
     benchResult(key + ".cpu", cpu / wall / 10, "%");
     benchResult(key + ".lost", double(lost), "bytes");
@@ -350,23 +271,58 @@ void steady(benchx::XWatch &watch, VirtualPorts &ports, const Options &options, 
     benchResult(key + ".wakeups", wakeUps, "/s");
 }
 
+// A plain C reader on port `port`: open(), raw mode, read() into a buffer until `total` bytes
+// came. Its throughput is the most the kind of virtual port gives; it writes nothing.
+double plainReadMbPerSecond(VirtualPorts &ports, int port, const QByteArray &data)
+{
+    const int fd = ::open(VirtualPorts::portName(port).toLocal8Bit().constData(),
+                          O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    termios tio{};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(fd, TCSANOW, &tio);
+    const Clock::time_point t0 = Clock::now();
+    std::thread feeder([&] {
+        for (qsizetype at = 0; at < data.size(); at += 4096)
+            ports.writePeer(port, data.mid(at, 4096), 30000);
+    });
+    std::vector<char> buf(64 * 1024);
+    qint64 got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n <= 0 && errno != EINTR)
+            break;
+        got += std::max<ssize_t>(n, 0);
+    }
+    const double seconds = msBetween(t0, Clock::now()) / 1000;
+    feeder.join();
+    ::close(fd);
+    return got < data.size() ? 0 : double(data.size()) / (1 << 20) / seconds;
+}
+
+// 50 MB of 64-byte text lines in 4 KiB writes, as fast as the port takes them; the tab shown,
+// text display, recording on. Beside it the plain C reader on the same kind of port, before
+// and after.
 void flood(benchx::XWatch &watch, VirtualPorts &ports, const Options &options)
 {
     const qint64 total = qint64(options.quick ? 10 : 50) << 20;
+    const QByteArray data = lines(total);
+    const double plainBefore = plainReadMbPerSecond(ports, 1, data);
     QTemporaryDir dir;
     Program program(watch, options);
-    if (!writeData(dir.path(), 1, options.gap, false) || !program.start(dir.path()) ||
+    if (!Program::writeData(dir.path(), 1, options.gap, false) || !program.start(dir.path()) ||
         !program.connectAll(ports, 1)) {
         std::printf("flood: the port could not be opened\n");
         return;
     }
-    const QByteArray data = lines(total);
     std::atomic<bool> written = false;
     const double cpu0 = benchx::cpuMs(program.pid());
     const Clock::time_point t0 = Clock::now();
     std::thread feeder([&] {
-        for (qint64 at = 0; at < total; at += 65536)
-            ports.writePeer(0, data.mid(at, 65536), 30000);
+        for (qint64 at = 0; at < total; at += 4096)
+            ports.writePeer(0, data.mid(at, 4096), 30000);
         written = true;
     });
     const QString file = QStringLiteral("recv0.log");
@@ -377,15 +333,24 @@ void flood(benchx::XWatch &watch, VirtualPorts &ports, const Options &options)
     feeder.join();
     const long peakKb = benchx::statusKb(program.pid(), "VmHWM");
     program.stop();
+    const double plainAfter = plainReadMbPerSecond(ports, 1, data);
+    const double plain = (plainBefore + plainAfter) / 2;
     const double mb = double(total) / (1 << 20);
     const qint64 lost = total - program.fileSize(file);
-    std::printf("flood: %.0f MB into one port, text display, tab shown, recording on\n", mb);
+    std::printf("flood: %.0f MB into one port in 4 KiB writes, text display, tab shown, "
+                "recording on, gap %d ms\n",
+                mb, options.gap);
     std::printf("  %.1f MB/s until the receive file held it all, %.4f CPU s per MB, peak "
                 "resident %.1f MB, %lld bytes missing from the receive file\n",
                 mb / seconds, cpu / mb, peakKb / 1024.0, static_cast<long long>(lost));
+    std::printf("  plain C read() loop on a virtual port: %.1f MB/s before, %.1f MB/s after; "
+                "program / plain %.2f x\n",
+                plainBefore, plainAfter, plain > 0 ? mb / seconds / plain : 0);
     printAnswers("program.flood", answers);
     benchResult("program.flood.mb", mb, "MB");
     benchResult("program.flood.throughput", mb / seconds, "MB/s");
+    benchResult("program.flood.plain_read", plain, "MB/s");
+    benchResult("program.flood.ratio_plain", plain > 0 ? mb / seconds / plain : 0, "x");
     benchResult("program.flood.cpu_per_mb", cpu / mb, "s/MB");
     benchResult("program.flood.peak_rss", double(peakKb), "kB");
     benchResult("program.flood.lost", double(lost), "bytes");
@@ -431,52 +396,110 @@ std::vector<double> roundTrips(VirtualPorts &ports, int port, int count, int *un
     return ms;
 }
 
-void rtt(benchx::XWatch &watch, VirtualPorts &ports, const Options &options)
-{
-    const int count = options.quick ? 150 : 500;
-    QTemporaryDir dir;
-    Program program(watch, options);
-    if (!writeData(dir.path(), 1, 10, true) || !program.start(dir.path()) ||
-        !program.connectAll(ports, 1)) {
-        std::printf("rtt: the port could not be opened\n");
-        return;
-    }
+struct Trips {
+    std::vector<double> ms;
     int unanswered = 0;
-    std::vector<double> viaProgram;
+
+    void add(const Trips &run)
+    {
+        ms.insert(ms.end(), run.ms.begin(), run.ms.end());
+        unanswered += run.unanswered;
+    }
+    double at(double p) const { return percentile(ms, p); }
+};
+
+Trips programTrips(Program &program, VirtualPorts &ports, int count)
+{
+    Trips trips;
     std::atomic<bool> done = false;
     std::thread peer([&] {
-        viaProgram = roundTrips(ports, 0, count, &unanswered);
+        trips.ms = roundTrips(ports, 0, count, &trips.unanswered);
         done = true;
     });
     program.pingUntil([&] { return done.load(); });
     peer.join();
-    program.stop();
+    return trips;
+}
 
-    std::atomic<bool> stop = false;
-    std::thread responder(minimalResponder, VirtualPorts::portName(1), std::ref(stop));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    int minimalUnanswered = 0;
-    const std::vector<double> minimal = roundTrips(ports, 1, count, &minimalUnanswered);
-    stop = true;
-    responder.join();
-    const double pm = percentile(viaProgram, 0.5);
-    const double p99 = percentile(viaProgram, 0.99);
-    const double mm = percentile(minimal, 0.5);
-    const double m99 = percentile(minimal, 0.99);
-    std::printf("rtt: auto-reply round trip at the device end, gap 10 ms, %d requests 20 to 30 "
-                "ms apart\n",
+void printTrips(const char *what, const std::string &key, const Trips &trips)
+{
+    std::printf("  %s: median %.2f ms, p99 %.2f ms (%d unanswered)\n", what, trips.at(0.5),
+                trips.at(0.99), trips.unanswered);
+    benchResult(key + ".median", trips.at(0.5), "ms");
+    benchResult(key + ".p99", trips.at(0.99), "ms");
+    benchResult(key + ".unanswered", trips.unanswered, "frames");
+}
+
+// The auto-reply round trip on entry 0 (gap 10 ms), in turns: with the neighbour entry 1
+// quiet, the minimal responder on its own port, and entry 1 streaming 500 KB/s into its shown
+// tab in hex. Three turns of `count` requests each.
+void rtt(benchx::XWatch &watch, VirtualPorts &ports, const Options &options)
+{
+    const int count = options.quick ? 100 : 200;
+    constexpr int kNeighbourRate = 500 * 1000;
+    QTemporaryDir dir;
+    Program program(watch, options);
+    // Entry 1 answers nothing and shows hex; it is tapped last, so its tab is the one shown.
+    const auto neighbour = [](int i, ComOptions &o) {
+        o.autoReplyEnable = i == 0;
+        o.recvHex = i == 1;
+    };
+    if (!Program::writeData(dir.path(), 2, 10, true, neighbour) || !program.start(dir.path()) ||
+        !program.connectAll(ports, 2)) {
+        std::printf("rtt: the ports could not be opened\n");
+        return;
+    }
+    Trips quiet;
+    Trips busy;
+    Trips minimal;
+    const QByteArray stream = lines(qint64(kNeighbourRate) * 60);
+    for (int turn = 0; turn < 3; ++turn) {
+        quiet.add(programTrips(program, ports, count));
+        std::atomic<bool> stop = false;
+        std::thread responder(minimalResponder, VirtualPorts::portName(2), std::ref(stop));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Trips alone;
+        alone.ms = roundTrips(ports, 2, count, &alone.unanswered);
+        minimal.add(alone);
+        stop = true;
+        responder.join();
+        // The neighbour streams for as long as the turn lasts.
+        std::atomic<bool> enough = false;
+        std::thread feeder([&] {
+            const Clock::time_point start = Clock::now();
+            qint64 sent = 0;
+            for (int tick = 1; !enough && sent < stream.size(); ++tick) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(tick));
+                const qint64 due = qint64(msBetween(start, Clock::now()) * kNeighbourRate / 1000);
+                if (due > sent) {
+                    ports.writePeer(1, stream.mid(sent, due - sent), 2000);
+                    sent = due;
+                }
+            }
+        });
+        busy.add(programTrips(program, ports, count));
+        enough = true;
+        feeder.join();
+    }
+    program.stop();
+    std::printf("rtt: auto-reply round trip at the device end, gap 10 ms, 3 turns of %d "
+                "requests 20 to 30 ms apart\n",
                 count);
-    std::printf("  the program: median %.2f ms, p99 %.2f ms (%d unanswered)\n", pm, p99,
-                unanswered);
-    std::printf("  minimal libserialport responder: median %.2f ms, p99 %.2f ms\n", mm, m99);
-    std::printf("  program / minimal: median %.2f x, p99 %.2f x\n", pm / mm, p99 / m99);
-    benchResult("program.rtt.median", pm, "ms");
-    benchResult("program.rtt.p99", p99, "ms");
-    benchResult("program.rtt.unanswered", unanswered, "frames");
-    benchResult("program.rtt.minimal_median", mm, "ms");
-    benchResult("program.rtt.minimal_p99", m99, "ms");
-    benchResult("program.rtt.ratio_median", pm / mm, "x");
-    benchResult("program.rtt.ratio_p99", p99 / m99, "x");
+    printTrips("the program, neighbour quiet", "program.rtt", quiet);
+    printTrips("minimal libserialport responder", "program.rtt.minimal", minimal);
+    printTrips("the program, neighbour streaming 500 KB/s in hex into its shown tab",
+               "program.rtt.neighbour", busy);
+    const double ratioMedian = quiet.at(0.5) / minimal.at(0.5);
+    const double ratioP99 = quiet.at(0.99) / minimal.at(0.99);
+    const double busyMedian = busy.at(0.5) / quiet.at(0.5);
+    const double busyP99 = busy.at(0.99) / quiet.at(0.99);
+    std::printf("  program / minimal: median %.2f x, p99 %.2f x\n", ratioMedian, ratioP99);
+    std::printf("  streaming neighbour / quiet: median %.2f x, p99 %.2f x\n", busyMedian,
+                busyP99);
+    benchResult("program.rtt.ratio_median", ratioMedian, "x");
+    benchResult("program.rtt.ratio_p99", ratioP99, "x");
+    benchResult("program.rtt.neighbour_ratio_median", busyMedian, "x");
+    benchResult("program.rtt.neighbour_ratio_p99", busyP99, "x");
 }
 
 // A port list of n entries: start to painted window and resident memory once settled.
@@ -484,7 +507,7 @@ void bigList(benchx::XWatch &watch, const Options &options, int n)
 {
     QTemporaryDir dir;
     Program program(watch, options);
-    if (!writeData(dir.path(), n, options.gap, false))
+    if (!Program::writeData(dir.path(), n, options.gap, false))
         return;
     const bool shown = program.start(dir.path(), 180000);
     const double ms = shown ? msBetween(program.started, *watch.painted) : -1;

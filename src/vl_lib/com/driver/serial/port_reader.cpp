@@ -160,13 +160,17 @@ void PortReader::waitForRoom()
     const bool holdDevice = full && m_dtrFlow;
     if (holdDevice)
         sp_set_dtr(m_port, SP_DTR_OFF);
+    std::chrono::milliseconds spacing{0};
     {
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [this] { return m_stop || m_pending.size() < kMaxPending; });
-        const auto spacing = std::min(m_gap / 16, kMaxSpacing);
-        if (!m_stop && m_streaming && spacing.count() > 0)
-            m_room.wait_for(lock, spacing, [this] { return m_stop.load(); });
+        if (m_streaming)
+            spacing = std::min(m_gap / 16, kMaxSpacing);
     }
+    // A plain sleep: a timed wait on the condition costs more wake-ups, and a stop waits at
+    // most kMaxSpacing for it.
+    if (!m_stop && spacing.count() > 0)
+        std::this_thread::sleep_for(spacing);
     if (holdDevice && !m_stop)
         sp_set_dtr(m_port, SP_DTR_ON);
 }
