@@ -7,6 +7,7 @@
 #include "vl_lib/error_capture.h"
 #include "vl_lib/mlog.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <libserialport.h>
@@ -299,8 +300,20 @@ void ComProcess::doSend(const QByteArray &bytes, WriteDone done)
             done(WriteResult{});
         return;
     }
-    if (!m_writer->enqueue(bytes, done) && done)
-        done(WriteResult{0, VlError(QStringLiteral("send queue of %1 is full").arg(m_comId))});
+    switch (m_writer->enqueue(bytes, done)) {
+    case PortWriter::Outcome::Refused:
+        if (done)
+            done(WriteResult{0, VlError(QStringLiteral("send queue of %1 is full").arg(m_comId))});
+        break;
+    case PortWriter::Outcome::Queued:
+        break;
+    case PortWriter::Outcome::Finished:
+        // Written at once: the completion runs after the frame that caused the send is
+        // handled (a reply), else from the event loop; never inside this call.
+        if (!m_handlingRead)
+            notifyWritten();
+        break;
+    }
 }
 
 void ComProcess::doDisconnect()
@@ -382,6 +395,14 @@ void ComProcess::portLost(const VlError &error)
 void ComProcess::notifyRead()
 {
     QMetaObject::invokeMethod(this, ErrorCapture::guarded([this] {
+                                  m_handlingRead = true;
+                                  // Replies written at once while the frames were handled
+                                  // complete now.
+                                  const auto handled = qScopeGuard([this] {
+                                      m_handlingRead = false;
+                                      if (m_writer)
+                                          m_writer->deliver();
+                                  });
                                   takeRead();
                                   framer().check();
                               }),

@@ -78,6 +78,8 @@ private:
     bool m_rts = true;
     QTimer *m_breakTimer = nullptr;
     bool m_breaking = false;
+    // Frames are being handed on: a send written at once completes when they are done.
+    bool m_handlingRead = false;
     std::optional<LineErrorCounts> m_errorBase;
     std::optional<DeviceIdentity> m_device;
 };

@@ -26,23 +26,23 @@ void PortWriter::start()
     pthread_setname_np(m_thread.native_handle(), "vl-port-writer");
 }
 
-bool PortWriter::enqueue(QByteArray bytes, Done done)
+PortWriter::Outcome PortWriter::enqueue(QByteArray bytes, Done done)
 {
-    std::unique_lock lock(m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (!m_queue.empty() && m_queuedBytes + bytes.size() > kMaxQueued)
-        return false;
+        return Outcome::Refused;
     Job job{std::move(bytes), std::move(done), {}};
     // With nothing queued or being written, what the port takes at once goes out from here:
     // a short reply then costs the writer thread no wake-up. Its completion is still
-    // delivered later, like every other.
+    // delivered later, in order with every other.
     if (m_queue.empty() && !m_writing && !m_dsrGate && !m_stop && writeNow(job)) {
-        finish(std::move(job), lock);
-        return true;
+        m_finished.push_back(std::move(job));
+        return Outcome::Finished;
     }
     m_queuedBytes += job.bytes.size();
     m_queue.push_back(std::move(job));
     m_wake.notify_one();
-    return true;
+    return Outcome::Queued;
 }
 
 bool PortWriter::writeNow(Job &job)

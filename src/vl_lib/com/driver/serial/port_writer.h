@@ -37,8 +37,13 @@ public:
     PortWriter &operator=(const PortWriter &) = delete;
 
     void start();
-    // Queues a write; false (and nothing queued) when the queue is full.
-    bool enqueue(QByteArray bytes, Done done);
+    enum class Outcome {
+        Refused, // the queue is full: nothing queued
+        Queued, // the writer thread writes it; notify tells when it finished
+        Finished, // written (or failed) at once: its completion waits for deliver(), which
+                  // the caller sees to (notify is not called for it)
+    };
+    Outcome enqueue(QByteArray bytes, Done done);
     // Ends the write in progress early and joins the thread. Writes that did not finish
     // are delivered with what was written of them (0 for those not begun). Idempotent.
     void stop();
@@ -63,7 +68,8 @@ private:
     // What the port takes at once of a write, on the caller's thread; true when the write
     // is over (all written, or failed).
     bool writeNow(Job &job);
-    // Hands a finished job to deliver(); notifies when it is the first waiting.
+    // Hands a job the writer thread finished to deliver(); notifies when it is the first
+    // waiting.
     void finish(Job job, std::unique_lock<std::mutex> &lock);
     void write(Job &job);
     void writeGated(Job &job);
