@@ -205,7 +205,14 @@ void reconnect(VirtualPorts &ports)
             ++failed;
             break;
         }
-        if (!runUntil([&] { return openedAt >= 0; }, 5000)) {
+        // The state and the lines come back as two reports from the port's thread: whichever
+        // the window takes last finds the entry open (checked at least every 5 ms).
+        const auto reopened = [&] {
+            if (openedAt < 0 && com.isConnected())
+                openedAt = clock.nsecsElapsed();
+            return openedAt >= 0;
+        };
+        if (!runUntil(reopened, 5000)) {
             ++failed;
             break;
         }
