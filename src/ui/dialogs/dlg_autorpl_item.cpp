@@ -77,6 +77,8 @@ QStringList DlgAutorplItem::helpLines()
         tr("    2.返回结构型数据{'rpl':[0x01, 0x02], 'log':\"xxxxxxx\"}"),
         tr("        rpl--发送到串口的回复数据"),
         tr("        log--保存到jsLog文件中"),
+        tr("校验函数 (返回数值): crc16modbus(数组), crc32(数组),"),
+        tr("    checksum(\"CRC-16/XMODEM\", 数组), 算法名见发送区的校验列表"),
     };
 }
 
