@@ -262,7 +262,8 @@ void TestPortLines::dialogLineChoices()
     for (const auto &item : saved[0].items())
         keys.append(QString::fromStdString(item.key()));
     QCOMPARE(keys.mid(keys.indexOf(QStringLiteral("arl"))),
-             (QStringList{"arl", "flow", "dtr", "rts", "reconn"}));
+             (QStringList{"arl", "flow", "dtr", "rts", "reconn", "chk", "chkBE", "chkFrom",
+                          "chkSkipEnd", "rchk", "rchkBE", "arChkOnly"}));
     QCOMPARE(saved[0]["flow"].get<int>(), flowValue);
     QCOMPARE(saved[0]["dtr"].get<bool>(), dtr == QStringLiteral("开"));
     QCOMPARE(saved[0]["rts"].get<bool>(), rts == QStringLiteral("开"));

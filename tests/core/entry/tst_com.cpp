@@ -254,7 +254,8 @@ private slots:
         QCOMPARE(keys.join(u','),
                  QStringLiteral("id,com,baud,db,sb,gap,p,shex,sreturn,sstr,sloop,sloopms,sfile,"
                                 "sfilename,rhex,rtimeflag,showsend,rsave,rfilename,aren,arl,"
-                                "flow,dtr,rts,reconn"));
+                                "flow,dtr,rts,reconn,chk,chkBE,chkFrom,chkSkipEnd,rchk,rchkBE,"
+                                "arChkOnly"));
         QCOMPARE(json["sloop"], Json(false));
         QCOMPARE(json["sloopms"], Json(100));
         const auto back = Com::fromJson(json);

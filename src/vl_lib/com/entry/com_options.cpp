@@ -14,8 +14,7 @@ enum class Missing { Unreadable, Default };
 
 // The JSON form of an entry, in the order of its members: each member's key, the setting
 // it holds and what its absence means. Reading and writing both walk this one list.
-template <typename Options, typename Fn>
-void eachMember(Options &o, Fn &&fn)
+template <typename Options, typename Fn> void eachMember(Options &o, Fn &&fn)
 {
     fn("id", o.id, Missing::Default);
     fn("com", o.com, Missing::Unreadable);
@@ -42,6 +41,13 @@ void eachMember(Options &o, Fn &&fn)
     fn("dtr", o.line.dtr, Missing::Default);
     fn("rts", o.line.rts, Missing::Default);
     fn("reconn", o.reconnect, Missing::Default);
+    fn("chk", o.sendCheck.algorithm, Missing::Default);
+    fn("chkBE", o.sendCheck.bigEndian, Missing::Default);
+    fn("chkFrom", o.sendCheck.from, Missing::Default);
+    fn("chkSkipEnd", o.sendCheck.skipEnd, Missing::Default);
+    fn("rchk", o.recvCheck.algorithm, Missing::Default);
+    fn("rchkBE", o.recvCheck.bigEndian, Missing::Default);
+    fn("arChkOnly", o.autoReplyCheckedOnly, Missing::Default);
 }
 
 class Reader {
@@ -101,10 +107,7 @@ public:
     }
     void operator()(const char *key, int value, Missing) const { m_json[key] = value; }
     void operator()(const char *key, bool value, Missing) const { m_json[key] = value; }
-    void operator()(const char *key, FlowControl value, Missing) const
-    {
-        m_json[key] = int(value);
-    }
+    void operator()(const char *key, FlowControl value, Missing) const { m_json[key] = int(value); }
     // An absent text is written as "".
     void operator()(const char *key, const std::optional<QString> &value, Missing) const
     {

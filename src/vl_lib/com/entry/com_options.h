@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vl_lib/check/frame_check.h"
 #include "vl_lib/com/driver/line_settings.h"
 
 #include <QString>
@@ -38,6 +39,12 @@ struct ComOptions {
     std::optional<QString> autoReplyName{};
     // When the open port's device disappears, watch for it and reopen it when it is back.
     bool reconnect = true;
+    // The check appended to what the send box sends (none by default).
+    FrameCheck sendCheck{};
+    // The check of received frames: algorithm and byte order, over the whole frame before it.
+    FrameCheck recvCheck{};
+    // Auto-reply answers only frames whose check matches recvCheck.
+    bool autoReplyCheckedOnly = false;
 
     // Reads every member strictly: throws VlError naming the member when a required one is
     // missing or null, or when any member has the wrong JSON type. Unknown members are
