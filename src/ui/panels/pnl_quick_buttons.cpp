@@ -74,14 +74,6 @@ private:
     int m_index;
 };
 
-QByteArray lowBytes(const QList<int> &values)
-{
-    QByteArray bytes(values.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        bytes[i] = char(values.at(i) & 0xff);
-    return bytes;
-}
-
 } // namespace
 
 PnlQuickButtons::PnlQuickButtons(std::shared_ptr<Com> com, QWidget *parent)
@@ -149,7 +141,7 @@ void PnlQuickButtons::tapQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
         ShowDialog::alert(this, tr("请先连接串口!"));
         return;
     }
-    m_com->doSendBytes(lowBytes(cmd->getActSend()));
+    m_com->doSendChecked(cmd->getActSend(), cmd->check);
 }
 
 void PnlQuickButtons::editQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
@@ -160,8 +152,7 @@ void PnlQuickButtons::editQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
         buttons.prepend(WHBtn::del());
     auto save = [] { ErrorCapture::run([] { QuickCmdManager::instance().doSave(); }); };
     ShowDialog::withContent(
-        this, buttons, dlg, tr("快捷发送编辑"),
-        [this, dlg, cmd, save](std::optional<QString> key) {
+        this, buttons, dlg, tr("快捷发送编辑"), [this, dlg, cmd, save](std::optional<QString> key) {
             if (key == WHBtn::kOk) {
                 cmd->copy(QuickCmd(true, dlg->name, dlg->sendStr, dlg->isHex, dlg->addReturn));
                 showQuickButtonList();

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "vl_lib/com/autoreply/auto_reply_host.h"
+#include "vl_lib/com/autoreply/rule_stats.h"
 #include "vl_lib/com/driver/com_driver.h"
 #include "vl_lib/com/driver/serial/com_lines.h"
+#include "vl_lib/com/driver/serial/reconnect_watch.h"
 #include "vl_lib/com/entry/com_options.h"
 #include "vl_lib/com/entry/com_services.h"
 #include "vl_lib/com/entry/com_state.h"
 #include "vl_lib/com/entry/file_send.h"
-#include "vl_lib/com/driver/serial/reconnect_watch.h"
 #include "vl_lib/com/entry/recv_file.h"
-#include "vl_lib/com/autoreply/rule_stats.h"
 #include "vl_lib/com/entry/script_log.h"
 
 #include <QByteArray>
@@ -131,7 +131,13 @@ public:
 
     // Sending.
     void doSendBytes(const QByteArray &bytes);
-    // The number of byte values built from text (0: nothing sent).
+    // Sends the bytes a send stands for (each value's low 8 bits) with check appended after
+    // them. A check that cannot be made (an algorithm the catalogue does not know, a range
+    // that leaves no byte) sends nothing and returns -1; a note in the receive view says why,
+    // once for a run of such sends. Otherwise the number of bytes sent.
+    int doSendChecked(const QList<int> &values, const FrameCheck &check);
+    // The bytes of text by sendHex and sendReturn, with sendCheck appended: the number of bytes
+    // sent (0: text gave none; -1: the check could not be made, as doSendChecked).
     int doSend(const QString &text);
     int doSendStr();
     // Sends the file sendFileName in pieces (FileSend), echoing and counting each piece as it
@@ -205,6 +211,8 @@ private:
     // was logged).
     bool m_sendFailing = false;
     bool m_sendFileFailing = false;
+    // A run of sends whose check could not be made is under way (its first one was noted).
+    bool m_checkFailing = false;
     ComLines m_lines{*this};
     ReconnectWatch m_watch{[this](const DeviceIdentity &device) { return reopenDevice(device); }};
     ComDriver::ConnectDone m_connectDone;
