@@ -255,9 +255,11 @@ void TestDlgAutorplItem::scriptViewAndHelpText()
         "    2.返回结构型数据{'rpl':[0x01, 0x02], 'log':\"xxxxxxx\"}",
         "        rpl--发送到串口的回复数据",
         "        log--保存到jsLog文件中",
+        "校验函数 (返回数值): crc16modbus(数组), crc32(数组),",
+        "    checksum(\"CRC-16/XMODEM\", 数组), 算法名见发送区的校验列表",
     };
     QCOMPARE(lines, expected);
-    const QList<int> blanks{0, 0, 0, 4, 4, 8, 8};
+    const QList<int> blanks{0, 0, 0, 4, 4, 8, 8, 0, 4};
     for (int i = 0; i < lines.size(); ++i) {
         const qsizetype lead = lines.at(i).size() - lines.at(i).trimmed().size();
         QCOMPARE(int(lead), blanks.at(i));
