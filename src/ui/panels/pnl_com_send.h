@@ -10,11 +10,13 @@
 class Com;
 class ItemIconBtn;
 class ItemRowTextField;
+class QLabel;
 class QLineEdit;
 
 // The send side of a terminal panel: the options row (hexadecimal send, line end, repeat
-// with its interval) and the send row (file mode, send box, send button), with the history
-// of sent texts that the Up and Down keys browse in the send box.
+// with its interval, the check with the name of the one appended) and the send row (file
+// mode, send box, send button), with the history of sent texts that the Up and Down keys
+// browse in the send box.
 class PnlComSend : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
     void toggleReturn();
     void toggleRepeat();
     void toggleFile();
+    // Opens the check dialog (DlgCheckEdit); OK takes its settings into the entry and saves.
+    void editCheck();
     void doSendButton();
     void doEnter();
 
@@ -49,6 +53,9 @@ public:
     ItemIconBtn *returnButton() const { return m_return; }
     ItemIconBtn *repeatButton() const { return m_repeat; }
     ItemIconBtn *fileButton() const { return m_file; }
+    ItemIconBtn *checkButton() const { return m_check; }
+    // The appended check's name beside its button; empty without one.
+    QLabel *checkLabel() const { return m_checkName; }
     ItemIconBtn *sendButton() const { return m_send; }
 
 protected:
@@ -64,6 +71,8 @@ private:
     ItemIconBtn *m_return;
     ItemIconBtn *m_repeat;
     ItemRowTextField *m_repeatMs;
+    ItemIconBtn *m_check;
+    QLabel *m_checkName;
     ItemIconBtn *m_file;
     QLineEdit *m_sendBox;
     ItemIconBtn *m_send;
