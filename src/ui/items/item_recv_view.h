@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QPoint>
 
 class MyTextControll;
 
@@ -9,8 +11,9 @@ class MyTextControll;
 // line wrapped into rows of as many characters as fit the width, and lays out and paints
 // only the rows on screen, so half a million characters on one line cost no more than a
 // screenful. Matches of the controller's search are coloured, the current one in its own
-// colour. The text can be selected with the mouse and copied (Ctrl+C, context menu);
-// Ctrl+A selects everything. The scroll position counts rows.
+// colour. The text can be selected with the mouse (a double click selects a word, a triple
+// click the line) and copied (Ctrl+C, context menu); Ctrl+A selects everything. The scroll
+// position counts rows.
 //
 // Text that arrives while the view follows its end moves what is on screen up by pixels and
 // paints only the rows that changed; each row is painted with its own background, so that a
@@ -37,6 +40,9 @@ public:
     int rowHeight() const { return m_rowHeight; }
     // The offset in the text under a point of the viewport.
     qsizetype offsetAt(const QPoint &pos) const;
+    // The rows of the selection in the viewport (clipped to it), as wide as the viewport;
+    // null without a selection or when it is scrolled out of view.
+    QRect selectionRows() const;
 
     bool isSelecting() const { return m_selecting; }
 
@@ -47,6 +53,11 @@ public:
     int lastPaintedRows() const { return m_lastPaintedRows; }
     // Rows drawn by all paints so far.
     qint64 paintedRows() const { return m_paintedRows; }
+
+signals:
+    // The user made or changed a selection: at the end of a drag, with a double or triple
+    // click, with Shift and a click, with Ctrl+A.
+    void selectionChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -67,6 +78,7 @@ private:
     void updateRange();
     void paintRow(QPainter &painter, qint64 row, int y);
     void dragTo(const QPoint &pos);
+    void selectLineAt(qsizetype offset);
 
     MyTextControll *m_ctrl;
     QFont m_font;
@@ -83,4 +95,8 @@ private:
     qint64 m_shownEnd = -1;
     // The view itself moves the scroll position for new text.
     bool m_followingText = false;
+    // Since the last double click, and where it was: a press soon after at the same place
+    // is a triple click.
+    QElapsedTimer m_sinceDoubleClick;
+    QPoint m_doubleClickAt;
 };

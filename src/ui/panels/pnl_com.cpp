@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/dlg_com_save.h"
 #include "ui/items/item_auto_reply_button.h"
+#include "ui/items/item_field_view.h"
 #include "ui/items/item_icon_button.h"
 #include "ui/items/item_line_bar.h"
 #include "ui/items/item_recv_view.h"
@@ -9,8 +10,8 @@
 #include "ui/panels/pnl_com_send.h"
 #include "ui/panels/pnl_plot.h"
 #include "ui/panels/pnl_quick_buttons.h"
-#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/m_event.h"
@@ -100,6 +101,12 @@ QWidget *PnlCom::buildRecvArea()
     grid->addWidget(m_recvView, 0, 0);
     grid->addWidget(m_searchBar, 0, 0, Qt::AlignRight | Qt::AlignBottom);
     m_searchBar->raise();
+    // The field view lies over the text's top-right corner, clear of the scroll bar.
+    m_fieldView = new ItemFieldView(area);
+    connect(m_recvView, &ItemRecvView::selectionChanged, this,
+            ErrorCapture::guarded([this] { showSelectedFields(); }));
+    m_recvArea = area;
+    m_recvView->viewport()->installEventFilter(this);
     return area;
 }
 
@@ -186,6 +193,23 @@ void PnlCom::showEvent(QShowEvent *event)
 
 // Receiving.
 
+void PnlCom::placeFieldView()
+{
+    // Over the receive view's text, clear of the scroll bar and of the selected rows.
+    const QWidget *viewport = m_recvView->viewport();
+    const QRect room(viewport->mapTo(m_recvArea, QPoint(0, 0)), viewport->size());
+    const QRect rows = m_recvView->selectionRows();
+    m_fieldView->setRoom(room, rows.isValid() ? rows.translated(room.topLeft()) : QRect());
+}
+
+void PnlCom::showSelectedFields()
+{
+    const SelectionBytes::Format format{m_com->options.recvHex,
+                                        m_com->options.recvTimeFlag || m_com->options.showSend};
+    placeFieldView();
+    m_fieldView->showBytes(_ctrlRecv.selectedBytes(format));
+}
+
 void PnlCom::_setRecvText(const QString &text)
 {
     m_flushTimer.stop();
@@ -193,6 +217,8 @@ void PnlCom::_setRecvText(const QString &text)
     m_syncedClears = m_com->recvClears();
     m_outOfStep = false;
     _ctrlRecv.setText(text);
+    // The selection is gone with the text it was in.
+    m_fieldView->showBytes({});
     m_recvView->setFollowEnd(autoScroll);
     m_recvView->textChanged();
 }
@@ -339,8 +365,7 @@ void PnlCom::toggleSave()
                                  : m_com->options.recvFileName;
     auto *dlg = new DlgComSave(proposed);
     const std::shared_ptr<Com> com = m_com;
-    ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg,
-                            tr("请输入保存的文件"),
+    ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg, tr("请输入保存的文件"),
                             [this, dlg, com](std::optional<QString> key) {
                                 if (key == WHBtn::kOk) {
                                     com->options.recvSave = true;
@@ -394,5 +419,7 @@ bool PnlCom::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_searchBar->field() &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         rebuild();
+    if (watched == m_recvView->viewport() && event->type() == QEvent::Resize)
+        placeFieldView();
     return QWidget::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@
 
 class Com;
 class ItemAutoReplyButton;
+class ItemFieldView;
 class ItemIconBtn;
 class ItemLineBar;
 class ItemRecvView;
@@ -87,6 +88,8 @@ public:
 
     MyTextControll &recvController() { return _ctrlRecv; }
     ItemRecvView *recvView() const { return m_recvView; }
+    // What the selected bytes read as, over the receive view's top-right corner.
+    ItemFieldView *fieldView() const { return m_fieldView; }
     ItemSearchBar *searchBar() const { return m_searchBar; }
     ItemIconBtn *toolButton(Tool tool) const { return m_tools[tool]; }
     // DTR, RTS, break and the modem lights in the toolbar.
@@ -112,11 +115,16 @@ private:
     void onShowRecv(const QVariantMap &data);
     void onShowSearch(int offset);
     void onScrolled();
+    // Shows the bytes of the receive view's selection in the field view.
+    void showSelectedFields();
+    void placeFieldView();
     void toggleAndSave(bool &flag);
 
     std::shared_ptr<Com> m_com;
     MyTextControll _ctrlRecv;
     ItemRecvView *m_recvView = nullptr;
+    QWidget *m_recvArea = nullptr;
+    ItemFieldView *m_fieldView = nullptr;
     ItemSearchBar *m_searchBar = nullptr;
     ItemIconBtn *m_tools[toolCount] = {};
     PnlQuickButtons *m_quick = nullptr;
