@@ -7,6 +7,7 @@
 // values written.
 
 #include "support/bus_recorder.h"
+#include "support/mbpoll_master.h"
 #include "virtual_ports.h"
 #include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/m_config.h"
@@ -15,10 +16,6 @@
 #include "vl_lib/fields/byte_fields.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,8 +43,6 @@ private slots:
 private:
     // Everything the program writes to port i until nothing more comes for quietMs.
     QByteArray drain(int i, int quietMs = 300);
-    // The first request mbpoll (with args, on port 1) writes, as the device end receives it.
-    QByteArray mbpollRequest(const QStringList &options, const QStringList &values, QString *error);
 
     VirtualPorts m_ports;
     QTemporaryDir m_dir;
@@ -172,51 +167,6 @@ void TestCheckSends::checkThatCannotBeMadeSendsNothing()
     com.doDisconnect();
 }
 
-QByteArray TestCheckSends::mbpollRequest(const QStringList &options, const QStringList &values,
-                                         QString *error)
-{
-    const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
-    if (mbpoll.isEmpty()) {
-        *error = QStringLiteral("mbpoll is not installed (scripts/setup.sh)");
-        return {};
-    }
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), VirtualPorts::shimPath());
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    // RTU at 19200 baud, even parity (mbpoll's defaults), one poll, a short wait for the answer
-    // that never comes. Values to write come after the port.
-    process.start(mbpoll, QStringList{"-m", "rtu", "-1", "-o", "0.3"} + options +
-                              QStringList{VirtualPorts::portName(1)} + values);
-    if (!process.waitForStarted(5000)) {
-        *error = QStringLiteral("mbpoll did not start: ") + process.errorString();
-        return {};
-    }
-    // The request's length: 8 bytes, or for a write of several coils or registers 9 plus the
-    // byte count in its seventh byte.
-    const auto length = [](const QByteArray &got) {
-        return got.size() >= 7 && (got[1] == 0x0f || got[1] == 0x10)
-                   ? 9 + static_cast<uchar>(got[6])
-                   : 8;
-    };
-    QByteArray got;
-    QDeadlineTimer deadline(5000);
-    while (got.size() < length(got) && !deadline.hasExpired()) {
-        // Reading stops early while mbpoll has not opened the port yet.
-        got += m_ports.readPeer(1, length(got) - int(got.size()), 100);
-        if (process.state() == QProcess::NotRunning && m_ports.unreadAtPeer(1) <= 0)
-            break;
-    }
-    process.waitForFinished(5000);
-    if (got.size() < length(got)) {
-        *error = QStringLiteral("mbpoll sent %1: %2")
-                     .arg(QString::fromLatin1(got.toHex(' ')),
-                          QString::fromLocal8Bit(process.readAll()));
-    }
-    return got;
-}
-
 void TestCheckSends::mbpollRequestsCarryTheSameCrc_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -239,7 +189,7 @@ void TestCheckSends::mbpollRequestsCarryTheSameCrc()
     QFETCH(QStringList, options);
     QFETCH(QStringList, values);
     QString error;
-    const QByteArray request = mbpollRequest(options, values, &error);
+    const QByteArray request = MbpollMaster::request(m_ports, 1, options, values, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QTEST(int(request[1]), "function");
 
@@ -277,7 +227,8 @@ void TestCheckSends::mbpollFloatWritesReadBack()
         options << "-B";
     // "--" lets a negative value through.
     QString error;
-    const QByteArray request = mbpollRequest(options, QStringList{"--", value}, &error);
+    const QByteArray request =
+        MbpollMaster::request(m_ports, 1, options, QStringList{"--", value}, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     // Write multiple registers: two registers, four bytes, then the CRC.
     QCOMPARE(request.size(), 13);
