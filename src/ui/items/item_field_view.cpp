@@ -40,12 +40,12 @@ constexpr FieldRow kRows[] = {
     {Type::Int8, false},
 };
 
+// A cell whose tooltip holds its whole text (a long float may be cut) after the tip.
 QTableWidgetItem *cell(const QString &text, const QString &tip = {})
 {
     auto *item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    if (!tip.isEmpty())
-        item->setToolTip(tip);
+    item->setToolTip(tip.isEmpty() ? text : tip + u'\n' + text);
     return item;
 }
 

@@ -19,7 +19,7 @@ class ItemFieldView : public QWidget {
 public:
     explicit ItemFieldView(QWidget *parent = nullptr);
 
-    static constexpr int kWidth = 440;
+    static constexpr int kWidth = 480;
     // Frames longer than this are not searched for a matching check.
     static constexpr qsizetype kMaxMatchBytes = 4096;
     static constexpr int kMinHeight = 120;
