@@ -10,8 +10,8 @@
 #include "ui/panels/pnl_com_send.h"
 #include "ui/panels/pnl_plot.h"
 #include "ui/panels/pnl_quick_buttons.h"
-#include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/entry/com.h"
+#include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/m_event.h"
@@ -365,7 +365,8 @@ void PnlCom::toggleSave()
                                  : m_com->options.recvFileName;
     auto *dlg = new DlgComSave(proposed);
     const std::shared_ptr<Com> com = m_com;
-    ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg, tr("请输入保存的文件"),
+    ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg,
+                            tr("请输入保存的文件"),
                             [this, dlg, com](std::optional<QString> key) {
                                 if (key == WHBtn::kOk) {
                                     com->options.recvSave = true;

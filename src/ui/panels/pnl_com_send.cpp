@@ -4,8 +4,8 @@
 #include "ui/dialogs/file_picker.h"
 #include "ui/items/item_check_editor.h"
 #include "ui/items/item_icon_button.h"
-#include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/entry/com.h"
+#include "vl_lib/com/com_manager.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/mlog.h"
@@ -44,12 +44,12 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
 
     auto *options = new QHBoxLayout();
     options->setSpacing(4);
-    m_hex =
-        iconButton(QStringLiteral("assets/hex.svg"), tr("16进制"), this, &PnlComSend::toggleHex);
+    m_hex = iconButton(QStringLiteral("assets/hex.svg"), tr("16进制"), this,
+                       &PnlComSend::toggleHex);
     m_return = iconButton(QStringLiteral("assets/return.svg"), tr("加回车"), this,
                           &PnlComSend::toggleReturn);
-    m_repeat = iconButton(QStringLiteral("assets/auto_repeat.svg"), tr("循环发送"), this,
-                          &PnlComSend::toggleRepeat);
+    m_repeat = iconButton(QStringLiteral("assets/auto_repeat.svg"), tr("循环发送"),
+                          this, &PnlComSend::toggleRepeat);
     ItemRowTextFieldOptions msOptions;
     msOptions.suffix = ItemRowTextField::greySuffix(QStringLiteral("ms"));
     m_repeatMs =
@@ -80,8 +80,8 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
     m_sendBox->installEventFilter(this);
     connect(m_sendBox, &QLineEdit::returnPressed, this,
             ErrorCapture::guarded([this] { doEnter(); }));
-    m_send =
-        iconButton(QStringLiteral("assets/send.svg"), tr("发送"), this, &PnlComSend::doSendButton);
+    m_send = iconButton(QStringLiteral("assets/send.svg"), tr("发送"), this,
+                        &PnlComSend::doSendButton);
     m_send->setActive(false);
     sendRow->addWidget(m_file);
     sendRow->addWidget(m_sendBox, 1);

@@ -1,11 +1,11 @@
 #include "vl_lib/com/entry/com.h"
 
 #include "vl_lib/com/autoreply/auto_reply_list.h"
-#include "vl_lib/com/autoreply/script_error.h"
 #include "vl_lib/com/driver/com_driver_factory.h"
+#include "vl_lib/com/m_config.h"
 #include "vl_lib/com/driver/net/net_port_name.h"
 #include "vl_lib/com/entry/record_path.h"
-#include "vl_lib/com/m_config.h"
+#include "vl_lib/com/autoreply/script_error.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/m_event.h"
@@ -288,8 +288,9 @@ void Com::lineReadFailed(const VlError &error)
 {
     if (!isConnected())
         return;
-    ErrorCapture::run(
-        [&] { throw VlError(options.com + QStringLiteral(": ") + error.message(), error.code()); });
+    ErrorCapture::run([&] {
+        throw VlError(options.com + QStringLiteral(": ") + error.message(), error.code());
+    });
     // What arrived before is still delivered, as when the reader finds the port gone.
     m_driver->framer().flush();
     m_driver->doDisconnect();
@@ -326,16 +327,17 @@ void Com::reconnectNetwork()
     // succeeds, and the user's disconnect stops both.
     if (isConnecting())
         return;
-    m_driver->doConnectAsync(
-        options.line, options.gapTime, [this](const ComDriver::ConnectResult &result) {
-            if (!result.ok || !m_watch.isWatching())
-                return;
-            m_watch.stop();
-            m_lines.portOpened();
-            showNote(tr("已重新连接: %1").arg(options.com));
-            MEvent::instance().eventBusSend(MEventType::update_list);
-            MEvent::instance().eventBusSend(MEventType::update_right, options.id);
-        });
+    m_driver->doConnectAsync(options.line, options.gapTime,
+                             [this](const ComDriver::ConnectResult &result) {
+                                 if (!result.ok || !m_watch.isWatching())
+                                     return;
+                                 m_watch.stop();
+                                 m_lines.portOpened();
+                                 showNote(tr("已重新连接: %1").arg(options.com));
+                                 MEvent::instance().eventBusSend(MEventType::update_list);
+                                 MEvent::instance().eventBusSend(MEventType::update_right,
+                                                                 options.id);
+                             });
 }
 
 void Com::onFrame(const QByteArray &frame)
@@ -384,8 +386,8 @@ void Com::sendReply(const QByteArray &bytes, qsizetype rule, std::int64_t frameA
 {
     if (bytes.isEmpty())
         return;
-    sendBytes(bytes, [this, rule, frameAt,
-                      epoch = m_ruleStatsEpoch](const ComDriver::WriteResult &result) {
+    sendBytes(bytes, [this, rule, frameAt, epoch = m_ruleStatsEpoch](
+                         const ComDriver::WriteResult &result) {
         if (!result.error && epoch == m_ruleStatsEpoch)
             m_ruleStats.didSend(rule, RuleStats::now() - frameAt);
     });
@@ -477,12 +479,12 @@ void Com::doSendBytes(const QByteArray &bytes)
 void Com::sendBytes(const QByteArray &bytes, ComDriver::WriteDone then)
 {
     sendActive = 6;
-    m_driver->doSend(bytes,
-                     [this, bytes, then = std::move(then)](const ComDriver::WriteResult &result) {
-                         sendDone(bytes, result);
-                         if (then)
-                             then(result);
-                     });
+    m_driver->doSend(bytes, [this, bytes, then = std::move(then)](
+                                const ComDriver::WriteResult &result) {
+        sendDone(bytes, result);
+        if (then)
+            then(result);
+    });
 }
 
 void Com::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result)
@@ -549,7 +551,8 @@ void Com::doSendFile()
         return;
     case OutsideFile::Read::Failed:
         if (!std::exchange(m_sendFileFailing, true))
-            throw VlError(QStringLiteral("cannot read %1: %2").arg(options.sendFileName, reason));
+            throw VlError(
+                QStringLiteral("cannot read %1: %2").arg(options.sendFileName, reason));
         return;
     }
 }

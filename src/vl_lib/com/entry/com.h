@@ -1,15 +1,15 @@
 #pragma once
 
 #include "vl_lib/com/autoreply/auto_reply_host.h"
-#include "vl_lib/com/autoreply/rule_stats.h"
 #include "vl_lib/com/driver/com_driver.h"
 #include "vl_lib/com/driver/serial/com_lines.h"
-#include "vl_lib/com/driver/serial/reconnect_watch.h"
 #include "vl_lib/com/entry/com_options.h"
 #include "vl_lib/com/entry/com_services.h"
 #include "vl_lib/com/entry/com_state.h"
 #include "vl_lib/com/entry/file_send.h"
+#include "vl_lib/com/driver/serial/reconnect_watch.h"
 #include "vl_lib/com/entry/recv_file.h"
+#include "vl_lib/com/autoreply/rule_stats.h"
 #include "vl_lib/com/entry/script_log.h"
 
 #include <QByteArray>

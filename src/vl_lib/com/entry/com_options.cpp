@@ -14,7 +14,8 @@ enum class Missing { Unreadable, Default };
 
 // The JSON form of an entry, in the order of its members: each member's key, the setting
 // it holds and what its absence means. Reading and writing both walk this one list.
-template <typename Options, typename Fn> void eachMember(Options &o, Fn &&fn)
+template <typename Options, typename Fn>
+void eachMember(Options &o, Fn &&fn)
 {
     fn("id", o.id, Missing::Default);
     fn("com", o.com, Missing::Unreadable);
@@ -107,7 +108,10 @@ public:
     }
     void operator()(const char *key, int value, Missing) const { m_json[key] = value; }
     void operator()(const char *key, bool value, Missing) const { m_json[key] = value; }
-    void operator()(const char *key, FlowControl value, Missing) const { m_json[key] = int(value); }
+    void operator()(const char *key, FlowControl value, Missing) const
+    {
+        m_json[key] = int(value);
+    }
     // An absent text is written as "".
     void operator()(const char *key, const std::optional<QString> &value, Missing) const
     {
