@@ -137,8 +137,8 @@ void sendOnce(VirtualPorts &ports, const QTemporaryDir &dir, const QString &path
     benchResult(key + ".input_max", BenchTypist::percentile(latency, 1.0), "ms");
     benchResult(key + ".count_error", double(com->comState.sendCount - total), "bytes");
     com->doDisconnect();
-    if (com->recvFilePath)
-        QFile::remove(*com->recvFilePath); // gigabytes of hex
+    if (const std::optional<QString> recorded = com->recvFilePath())
+        QFile::remove(*recorded); // gigabytes of hex
     ComManager::instance().coms.clear();
 }
 

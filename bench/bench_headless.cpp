@@ -1,6 +1,6 @@
 // The headless device simulator and --replay, measured on the built program:
 //
-//   sim     32 virtual ports in one `varnaline --headless` process, each entry answering a
+//   sim     64 virtual ports in one `varnaline --headless` process, each entry answering a
 //           script rule (a Modbus-style register read with a CRC and a request count in its
 //           state) to a request every 100 ms from its peer: CPU % of one core for the
 //           program, the round trip from the request written to the reply read (median, p99,
@@ -44,7 +44,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPorts = 32;
+constexpr int kPorts = 64;
 constexpr int kPeriodMs = 100;
 // 01 03 04 <two registers> <CRC>: the reply to a read of two registers.
 constexpr int kReplySize = 9;

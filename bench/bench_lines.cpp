@@ -26,6 +26,7 @@
 #include "ui/vl_application.h"
 #include "virtual_ports.h"
 #include "vl_lib/com/entry/com.h"
+#include "vl_lib/com/entry/port_work.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
@@ -128,9 +129,9 @@ void idle(VirtualPorts &ports)
 
     for (const auto &com : entries)
         list->doConnect(com);
+    runFor(1000);
     const bool allOpen = std::all_of(entries.begin(), entries.end(),
                                      [](const auto &com) { return com->isConnected(); });
-    runFor(1000);
     // The lights follow the lines: the first tab's CTS light is lit.
     auto *right = qobject_cast<PnlRight *>(window.home()->rightPane());
     const bool lit = !right->showComs().isEmpty() &&
@@ -139,7 +140,7 @@ void idle(VirtualPorts &ports)
     // The same open ports with their lines no longer read: the difference is the polling's
     // own share.
     for (const auto &com : entries)
-        com->lines().portClosed();
+        com->inPort([](PortWork &work) { work.lines().closed(); });
     const bool stillOpen = std::all_of(entries.begin(), entries.end(),
                                        [](const auto &com) { return com->isConnected(); });
     const double unpolled = idleCpuPercent(seconds);

@@ -37,6 +37,7 @@
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
+#include "vl_lib/data_file_saver.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -112,12 +113,16 @@ bool writeData(const QString &dir, int n, int gap, bool autoReply)
         manager.addCom(std::make_shared<Com>(VirtualPorts::portName(i % 64), options,
                                              ComManager::instance().services()));
     }
-    try {
-        AutoReplyManager::instance().doSave();
-        manager.doSave();
-    } catch (const std::exception &err) {
-        std::fprintf(stderr, "program: %s\n", err.what());
-        return false;
+    AutoReplyManager::instance().doSave();
+    manager.doSave();
+    // Written before the program reads them; a failed save is logged by the saver.
+    DataFileSaver::instance().flush();
+    for (const QString &file : {AutoReplyManager::filePath(),
+                                MConfig::instance().dataPath(QStringLiteral("comList.jsn"))}) {
+        if (!QFileInfo::exists(file)) {
+            std::fprintf(stderr, "program: %s was not written\n", qPrintable(file));
+            return false;
+        }
     }
     return true;
 }

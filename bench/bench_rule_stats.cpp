@@ -10,6 +10,7 @@
 #include "vl_lib/com/autoreply/auto_reply_host.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/autoreply/rule_stats.h"
+#include "vl_lib/eutil.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -124,9 +125,10 @@ int main(int argc, char *argv[])
         return [&](int n) {
             // As a live port: the frame's time, the list counted, each reply's write counted.
             const std::int64_t frameAt = RuleStats::now();
-            for (const AutoReplyList::RuleReply &reply :
-                 list.didRecved(frames[std::size_t(n % 256)], host, &stats)) {
-                sink += std::size_t(reply.reply.size());
+            const AutoReplyList::Answer answer = list.answer(frames[std::size_t(n % 256)], host);
+            stats.count(answer);
+            for (const AutoReplyList::RuleReply &reply : answer.replies) {
+                sink += std::size_t(reply.bytes.size());
                 stats.didSend(reply.rule, RuleStats::now() - frameAt);
             }
         };
@@ -134,7 +136,7 @@ int main(int argc, char *argv[])
     auto uncounted = [&](AutoReplyList &list) {
         return [&](int n) {
             for (const QList<int> &reply : list.didRecved(frames[std::size_t(n % 256)], host))
-                sink += std::size_t(reply.size());
+                sink += std::size_t(EUtil::lowBytes(reply).size());
         };
     };
     const int scale = benchQuick() ? 4 : 1;

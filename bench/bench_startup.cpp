@@ -18,6 +18,7 @@
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
+#include "vl_lib/data_file_saver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,10 +97,12 @@ bool writePortEntries(const QString &workDir, int n)
     ComManager manager;
     for (int i = 0; i < n; ++i)
         manager.addCom(std::make_shared<Com>(QStringLiteral("/dev/ttyV%1").arg(i)));
-    try {
-        manager.doSave();
-    } catch (const std::exception &err) {
-        std::fprintf(stderr, "startup: %s\n", err.what());
+    manager.doSave();
+    // Written before the program reads it; a failed save is logged by the saver.
+    DataFileSaver::instance().flush();
+    const QString path = MConfig::instance().dataPath(QStringLiteral("comList.jsn"));
+    if (!QFileInfo::exists(path)) {
+        std::fprintf(stderr, "startup: %s was not written\n", qPrintable(path));
         return false;
     }
     return true;

@@ -141,6 +141,17 @@
     </message>
 </context>
 <context>
+    <name>ComProcess</name>
+    <message>
+        <source>已经打开</source>
+        <translation>Already open</translation>
+    </message>
+    <message>
+        <source>没有这个串口: %1</source>
+        <translation>No such serial port: %1</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>用法: varnaline [选项]
@@ -577,50 +588,6 @@ Exit status:
     <message>
         <source>(无回复)</source>
         <translation>(no reply)</translation>
-    </message>
-    <message>
-        <source>帧 %1 (第 %2 行): %3</source>
-        <translation>Frame %1 (line %2): %3</translation>
-    </message>
-    <message>
-        <source>  文本: %1</source>
-        <translation>  Text: %1</translation>
-    </message>
-    <message>
-        <source>无回复</source>
-        <translation>No reply</translation>
-    </message>
-    <message>
-        <source>回复 %1: %2</source>
-        <translation>Reply %1: %2</translation>
-    </message>
-    <message>
-        <source>日志: %1</source>
-        <translation>Log: %1</translation>
-    </message>
-    <message>
-        <source>状态:
-%1</source>
-        <translation>State:
-%1</translation>
-    </message>
-    <message>
-        <source>规则 %1</source>
-        <translation>rule %1</translation>
-    </message>
-    <message>
-        <source>错误: %1</source>
-        <translation>Error: %1</translation>
-    </message>
-    <message>
-        <source>错误 (%1): %2</source>
-        <translation>Error (%1): %2</translation>
-    </message>
-    <message>
-        <source>调用栈:
-%1</source>
-        <translation>Call stack:
-%1</translation>
     </message>
     <message>
         <source>找不到文件 %1</source>
@@ -1344,42 +1311,6 @@ Click ⊕ at the right of the title bar to add one.</translation>
         <translation>No frames in the frame file %1</translation>
     </message>
     <message>
-        <source>帧 %1 (第 %2 行): %3</source>
-        <translation>Frame %1 (line %2): %3</translation>
-    </message>
-    <message>
-        <source>  回复 %1: %2</source>
-        <translation>  Reply %1: %2</translation>
-    </message>
-    <message>
-        <source>  无回复</source>
-        <translation>  No reply</translation>
-    </message>
-    <message>
-        <source>  日志: %1</source>
-        <translation>  Log: %1</translation>
-    </message>
-    <message>
-        <source>  状态: %1</source>
-        <translation>  State: %1</translation>
-    </message>
-    <message>
-        <source>规则 %1</source>
-        <translation>rule %1</translation>
-    </message>
-    <message>
-        <source>%1 第 %2 行</source>
-        <translation>%1 line %2</translation>
-    </message>
-    <message>
-        <source>  脚本错误: %1</source>
-        <translation>  Script error: %1</translation>
-    </message>
-    <message>
-        <source>  脚本错误 (%1): %2</source>
-        <translation>  Script error (%1): %2</translation>
-    </message>
-    <message>
         <source>没有名为“%1”的自动回复列表 (%2)</source>
         <translation>No auto-reply list named &quot;%1&quot; (%2)</translation>
     </message>
@@ -1409,6 +1340,57 @@ Click ⊕ at the right of the title bar to add one.</translation>
     帧尾到回复写出: 最短 %1 ms, 平均 %2 ms, 最长 %3 ms</source>
         <translation>
     Frame end to reply written: min %1 ms, avg %2 ms, max %3 ms</translation>
+    </message>
+</context>
+<context>
+    <name>RunResultText</name>
+    <message>
+        <source>规则 %1</source>
+        <translation>rule %1</translation>
+    </message>
+    <message>
+        <source>%1 第 %2 行</source>
+        <translation>%1 line %2</translation>
+    </message>
+    <message>
+        <source>脚本错误: %1</source>
+        <translation>Script error: %1</translation>
+    </message>
+    <message>
+        <source>脚本错误 (%1): %2</source>
+        <translation>Script error (%1): %2</translation>
+    </message>
+    <message>
+        <source>帧 %1 (第 %2 行): %3</source>
+        <translation>Frame %1 (line %2): %3</translation>
+    </message>
+    <message>
+        <source>  文本: %1</source>
+        <translation>  Text: %1</translation>
+    </message>
+    <message>
+        <source>  回复 %1: %2</source>
+        <translation>  Reply %1: %2</translation>
+    </message>
+    <message>
+        <source>    文本: %1</source>
+        <translation>    Text: %1</translation>
+    </message>
+    <message>
+        <source>  无回复</source>
+        <translation>  No reply</translation>
+    </message>
+    <message>
+        <source>  日志: %1</source>
+        <translation>  Log: %1</translation>
+    </message>
+    <message>
+        <source>  状态:</source>
+        <translation>  State:</translation>
+    </message>
+    <message>
+        <source>  状态: %1</source>
+        <translation>  State: %1</translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,6 @@
 #include "cli/headless_session.h"
 
 #include "cli/cli_output.h"
-#include "cli/trace_recorder.h"
 #include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/m_event.h"
@@ -97,18 +96,11 @@ int HeadlessSession::start()
 bool HeadlessSession::connectEntry(Entry &entry)
 {
     Com &com = *entry.com;
-    bool ok = false;
-    QStringList traces;
-    {
-        // The driver says why an open failed only in its traces.
-        TraceRecorder recorder;
-        ok = com.doConnect();
-        traces = recorder.lines();
-    }
-    entry.connected = ok;
-    if (!ok) {
-        CliOutput::err(CliOutput::stamped(
-            tr("连接失败 %1: %2").arg(nameOf(com), traces.join(QStringLiteral("; ")))));
+    const ComDriver::ConnectResult result = com.doConnect();
+    entry.connected = result.ok;
+    if (!result.ok) {
+        CliOutput::err(
+            CliOutput::stamped(tr("连接失败 %1: %2").arg(nameOf(com), result.reason)));
         return false;
     }
     const QString reply = com.options.autoReplyEnable && com.autoReplyList

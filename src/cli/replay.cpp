@@ -1,5 +1,7 @@
 #include "cli/replay.h"
 
+#include "vl_lib/com/autoreply/run_result_text.h"
+
 #include "cli/cli_output.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/autoreply/auto_reply_manager.h"
@@ -11,18 +13,6 @@
 
 #include <cstdio>
 
-namespace {
-
-// The frame as it is printed: hex, and in text mode the text too.
-QString frameText(const QByteArray &frame, FrameLines::Format format)
-{
-    const QString hex = CliOutput::hex(frame);
-    if (format == FrameLines::Format::Hex)
-        return hex;
-    return u'"' + QString::fromLatin1(frame) + QStringLiteral("\" (") + hex + u')';
-}
-
-} // namespace
 
 bool Replay::readFrames(const Options &options, FrameLines::Parsed *parsed)
 {
@@ -63,35 +53,7 @@ bool Replay::readFrames(const Options &options, FrameLines::Parsed *parsed)
 QString Replay::report(const AutoReplyRunner::Result &result, int number, int line,
                        FrameLines::Format format)
 {
-    QStringList lines;
-    lines.append(
-        tr("帧 %1 (第 %2 行): %3").arg(number).arg(line).arg(frameText(result.frame, format)));
-    for (qsizetype r = 0; r < result.replies.size(); ++r)
-        lines.append(tr("  回复 %1: %2").arg(r + 1).arg(CliOutput::hex(result.replies[r])));
-    if (result.replies.isEmpty() && result.ok())
-        lines.append(tr("  无回复"));
-    for (const QString &log : result.logs)
-        lines.append(tr("  日志: %1").arg(log));
-    // An empty state is left out: most frames of most scripts keep none.
-    if (result.state && *result.state != "{}")
-        lines.append(tr("  状态: %1").arg(QString::fromUtf8(*result.state)));
-    for (const ScriptError &error : result.errors) {
-        QStringList where;
-        if (error.rule >= 0)
-            where.append(tr("规则 %1").arg(error.rule + 1));
-        if (!error.script.isEmpty())
-            where.append(error.line > 0
-                             ? tr("%1 第 %2 行").arg(error.script, QString::number(error.line))
-                             : error.script);
-        lines.append(
-            where.isEmpty()
-                ? tr("  脚本错误: %1").arg(error.message)
-                : tr("  脚本错误 (%1): %2").arg(where.join(QStringLiteral(", ")), error.message));
-        if (!error.stack.isEmpty())
-            lines.append(QStringLiteral("  ") +
-                         QString(error.stack).replace(u'\n', QStringLiteral("\n  ")));
-    }
-    return lines.join(u'\n');
+    return RunResultText::lines(result, number, line, format).join(u'\n');
 }
 
 int Replay::run(const Options &options)

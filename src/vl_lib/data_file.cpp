@@ -1,5 +1,6 @@
 #include "vl_lib/data_file.h"
 
+#include "vl_lib/data_file_saver.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/mlog.h"
 #include "vl_lib/outside_file.h"
@@ -41,6 +42,8 @@ QString heldKey(const QString &path)
 DataFile::LoadResult DataFile::load(
     const QString &path, const std::function<void(const nlohmann::ordered_json &)> &apply)
 {
+    if (const std::optional<QByteArray> pending = DataFileSaver::instance().pending(path))
+        return loadPending(path, *pending, apply);
     QByteArray bytes;
     QString reason;
     switch (OutsideFile::readAll(path, &bytes, &reason)) {
@@ -57,6 +60,22 @@ DataFile::LoadResult DataFile::load(
         return LoadResult::Loaded;
     } catch (...) {
         refuse(path, ErrorCapture::describe(std::current_exception()));
+        return LoadResult::Failed;
+    }
+}
+
+DataFile::LoadResult
+DataFile::loadPending(const QString &path, const QByteArray &bytes,
+                      const std::function<void(const nlohmann::ordered_json &)> &apply)
+{
+    try {
+        apply(parse(bytes));
+        return LoadResult::Loaded;
+    } catch (...) {
+        // The file on disk is not what was refused, so nothing is set aside.
+        MLog::e(QStringLiteral("MDATA"),
+                QStringLiteral("%1 cannot be read from the save not yet written (%2)")
+                    .arg(path, ErrorCapture::describe(std::current_exception())));
         return LoadResult::Failed;
     }
 }
@@ -124,9 +143,9 @@ void DataFile::writeAtomic(const QString &path, const QByteArray &bytes)
         writeFailed(path, file.errorString());
 }
 
-void DataFile::writeJson(const QString &path, const nlohmann::ordered_json &value)
+void DataFile::saveJson(const QString &path, const nlohmann::ordered_json &value)
 {
-    writeAtomic(path, compact(value));
+    DataFileSaver::instance().save(path, compact(value));
 }
 
 QString DataFile::setAside(const QString &path, QString *reason)

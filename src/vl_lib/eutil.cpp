@@ -174,3 +174,11 @@ int EUtil::hexDigit(QChar c)
         return u - u'A' + 10;
     return -1;
 }
+
+QByteArray EUtil::lowBytes(const QList<int> &values)
+{
+    QByteArray bytes(values.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        bytes[i] = static_cast<char>(values[i] & 0xff);
+    return bytes;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,8 @@ public:
     static QString string2HexStr(const QString &text);
     // The UTF-16 code units of a text, one value each.
     static QList<int> codeUnits(const QString &text);
+    // Each value reduced to its low 8 bits, as a port writes it.
+    static QByteArray lowBytes(const QList<int> &values);
     // The value of a hex digit (either case), or -1 when the character is none.
     static int hexDigit(QChar c);
 

@@ -98,19 +98,19 @@ void MLog::e(const QString &tag, const QString &message)
     if (!hasInstance())
         return;
     MLog &log = instance();
-    // A line logged on another thread (a script run off the window's thread) goes to the
-    // observers and the forwarding socket on the log's own thread.
+    // Observers hear of the line on the thread that logged it (Qt queues it for those that
+    // live elsewhere); the forwarding socket belongs to the log's own thread.
+    emit log.logged(line);
     if (QThread::currentThread() != log.thread()) {
         QMetaObject::invokeMethod(
-            &log, [&log, tag, line] { log.deliver(tag, line); }, Qt::QueuedConnection);
+            &log, [&log, tag, line] { log.forward(tag, line); }, Qt::QueuedConnection);
         return;
     }
-    log.deliver(tag, line);
+    log.forward(tag, line);
 }
 
-void MLog::deliver(const QString &tag, const QString &line)
+void MLog::forward(const QString &tag, const QString &line)
 {
-    emit logged(line);
     if (!udpDebugEnable || _isInList(disableTag, tag))
         return;
     doSendSock(line);

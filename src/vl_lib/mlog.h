@@ -57,8 +57,8 @@ signals:
 
 private:
     bool bindSocket();
-    // The observers and the forwarding of one logged line, on the log's thread.
-    void deliver(const QString &tag, const QString &line);
+    // Sends one logged line to the forwarding socket, on the log's thread.
+    void forward(const QString &tag, const QString &line);
 
     std::unique_ptr<QUdpSocket> m_socket;
     QString m_profilePath;

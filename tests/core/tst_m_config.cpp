@@ -1,4 +1,5 @@
 #include "support/log_capture.h"
+#include "support/test_files.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
 
@@ -33,6 +34,7 @@ namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
+    TestFiles::waitForSaves();
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -40,6 +42,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 QByteArray readFile(const QString &path)
 {
+    TestFiles::waitForSaves();
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -288,6 +291,7 @@ void TstMConfig::languageChosenIsWrittenLast()
     third.doInit(tmp.path());
     QCOMPARE(third.language, QString("zh"));
     QVERIFY(!third.isEnglish());
+    TestFiles::waitForSaves(); // before the folder goes
 }
 
 QTEST_GUILESS_MAIN(TstMConfig)

@@ -88,6 +88,7 @@ void TestNetworkPorts::init()
     m_managers.emplace();
     MConfig::instance().workPath = m_dir.path();
     ComManager::instance().startTimer();
+    TestFiles::waitForSaves();
     QFile::remove(MConfig::instance().dataPath(QStringLiteral("comList.jsn")));
     m_app = std::make_unique<MyApp>();
     m_app->showAndFocus();
@@ -285,7 +286,8 @@ void TestNetworkPorts::connectWithoutHoldingTheWindow()
     QVERIFY(QTest::qWaitFor([&] { return !DialogOverlay::openOn(m_app.get()).isEmpty(); },
                             ComNetwork::kConnectTimeoutMs * 3));
     DialogOverlay *alert = DialogOverlay::openOn(m_app.get()).last();
-    QCOMPARE(messageOf(alert), QStringLiteral("连接失败!"));
+    // The alert says why.
+    QCOMPARE(messageOf(alert), QStringLiteral("连接失败!\n3 秒内没有连上"));
     QVERIFY(clock.elapsed() >= ComNetwork::kConnectTimeoutMs * 9 / 10);
     QVERIFY(!com->isConnecting());
     QVERIFY(com->recvText().contains(QStringLiteral("3 秒内没有连上")));

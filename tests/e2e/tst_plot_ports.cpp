@@ -15,6 +15,7 @@
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/entry/com.h"
+#include "vl_lib/com/entry/port_work.h"
 #include "vl_lib/com/com_manager.h"
 
 #include <QFile>
@@ -160,6 +161,7 @@ void TestPlotPorts::plotsScriptValuesOfBinaryFrames()
             AutoReply::Fields{.matchType = AutoReply::MatchType::Script,
                               .sendScriptFile = script})});
     m_com->options.autoReplyEnable = true;
+    m_com->syncSettings();
     turnOn();
     const QByteArray frames[] = {QByteArray("\xAA\x01\x02\x03", 4),
                                  QByteArray("\xAA\x02\x00\x10", 4),
@@ -175,7 +177,9 @@ void TestPlotPorts::plotsScriptValuesOfBinaryFrames()
     QCOMPARE(lastValues(model), (QVariantMap{{"ch1", 5.0}, {"ch2", 16.0}}));
     QCOMPARE(model.series(0).at(0).v, 515.0);
     // The state keeps "plot" like any other key.
-    QCOMPARE(*m_com->jsVars(), QByteArray(R"({"plot":{"ch1":5}})"));
+    std::optional<QByteArray> state;
+    m_com->inPort([&state](PortWork &work) { state = work.scriptState(); });
+    QCOMPARE(state, std::optional<QByteArray>(R"({"plot":{"ch1":5}})"));
 }
 
 void TestPlotPorts::legendHidesAndHoverReads()
@@ -308,7 +312,8 @@ void TestPlotPorts::drawsOnlyOnScreenAndCoalesced()
     int before = plot()->refreshCount();
     for (int i = 0; i < 200; ++i)
         m_com->didRecved(QByteArray::number(i) + "\n");
-    QCOMPARE(plot()->feed().model().rowCount(), 200);
+    // The rows come over from the port's thread in one batch.
+    QTRY_COMPARE(plot()->feed().model().rowCount(), 200);
     QTRY_COMPARE(plot()->refreshCount(), before + 1);
     // A second burst waits for the refresh period, then makes one more.
     for (int i = 0; i < 200; ++i)
@@ -322,12 +327,11 @@ void TestPlotPorts::drawsOnlyOnScreenAndCoalesced()
     const int painted = plot()->view()->paintCount();
     for (int i = 0; i < 50; ++i)
         m_com->didRecved("5\n");
-    QCoreApplication::processEvents();
+    QTRY_COMPARE(plot()->feed().model().rowCount(), 450);
     // No refresh is even scheduled.
     QVERIFY(!plot()->refreshPending());
     QCOMPARE(plot()->refreshCount(), before);
     QCOMPARE(plot()->view()->paintCount(), painted);
-    QCOMPARE(plot()->feed().model().rowCount(), 450);
     // Back on screen it draws what it has.
     m_panel->show();
     QTRY_VERIFY(plot()->view()->paintCount() > painted);

@@ -92,6 +92,7 @@ void TestPortLines::init()
     m_managers.emplace();
     MConfig::instance().workPath = m_dir.path();
     ComManager::instance().startTimer();
+    TestFiles::waitForSaves();
     QFile::remove(MConfig::instance().dataPath(QStringLiteral("comList.jsn")));
     m_app = std::make_unique<MyApp>();
     m_app->showAndFocus();
@@ -295,18 +296,23 @@ void TestPortLines::toolbarTogglesAndBreak()
     QVERIFY(bar->rtsToggle()->isActive() && bar->rtsToggle()->isLit());
     QVERIFY(m_ports.modemLines(0) & TIOCM_DTR);
 
+    // Each change is done on the port's thread: settle() waits for it.
     press(bar->dtrToggle());
+    com->settle();
     QVERIFY(!(m_ports.modemLines(0) & TIOCM_DTR));
     QVERIFY(!bar->dtrToggle()->isLit());
     QCOMPARE(bar->dtrToggle()->toolTip(), QStringLiteral("DTR: 关, 点击打开"));
     press(bar->rtsToggle());
+    com->settle();
     QVERIFY(!(m_ports.modemLines(0) & TIOCM_RTS));
     press(bar->dtrToggle());
+    com->settle();
     QVERIFY(m_ports.modemLines(0) & TIOCM_DTR);
     QVERIFY(bar->dtrToggle()->isLit());
 
     // Break: held at once, the window goes on, and it ends by itself.
     press(bar->breakButton());
+    com->settle();
     QVERIFY(m_ports.breakState(0).on);
     QVERIFY(bar->breakButton()->isLit());
     QTRY_VERIFY(!m_ports.breakState(0).on);

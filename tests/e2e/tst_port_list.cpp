@@ -313,7 +313,8 @@ void TestPortList::connectAndCounters()
     ItemComCard *card = panel()->cards().first();
     BusRecorder bus;
     click(card->connectButton());
-    QVERIFY(com->isConnected());
+    // The port opens on its own thread; the card follows.
+    QTRY_VERIFY(com->isConnected());
     QTRY_COMPARE(rightIds(bus), QStringList{com->options.id});
     QVERIFY(!com->comState.shown);
     // Open: connect green "断开", settings grey without action or tooltip, clear grey.

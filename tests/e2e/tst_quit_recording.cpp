@@ -5,6 +5,7 @@
 // event loop ends with 0 (title bar) or 128 + the signal, and both files hold everything the
 // window showed.
 
+#include "support/port_probe.h"
 #include "support/log_capture.h"
 #include "support/reader_hand_over.h"
 #include "support/test_data.h"
@@ -180,9 +181,9 @@ void TestQuitRecording::quitDeliversTheFrameStillOpen()
     app.showAndFocus();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
     QVERIFY(com->doConnect());
-    ReaderHandOver::atOnce(com->driver());
+    ReaderHandOver::atOnce(*com);
     QVERIFY(m_ports.writePeer(0, "open frame\n"));
-    QTRY_COMPARE(com->driver().framer().buffer(), QByteArray("open frame\n"));
+    QTRY_COMPARE(onDriver(*com, [](ComDriver &d) { return d.framer().buffer(); }), QByteArray("open frame\n"));
     QVERIFY(com->recvText().isEmpty());
 
     QTimer::singleShot(0, this, [] { ::raise(SIGTERM); });

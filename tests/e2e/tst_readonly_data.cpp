@@ -93,6 +93,7 @@ void TestReadonlyData::initTestCase()
     AutoReplyManager::instance().doSave();
     QuickCmdManager::instance().doSave();
     MConfig::instance().doSave();
+    TestFiles::waitForSaves();
     m_before = storedFiles();
     QCOMPARE(m_before.keys(),
              (QStringList{"autoReply.jsn", "comList.jsn", "config.jsn", "quckCmd.jsn"}));

@@ -2,6 +2,7 @@
 // to the device with the echo line in the view, quick buttons send on an open port, and a
 // 10 ms repeat keeps sending while the window goes on answering.
 
+#include "support/script_files.h"
 #include "support/terminal_window.h"
 #include "support/test_data.h"
 #include "ui/items/item_icon_button.h"
@@ -10,6 +11,7 @@
 #include "ui/panels/pnl_quick_buttons.h"
 #include "ui/vl_application.h"
 #include "virtual_ports.h"
+#include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
@@ -42,6 +44,7 @@ private slots:
     void quickButtonSendsOnOpenPort();
     void repeatEvery10msKeepsGoing();
     void receivedFramesShowInTheView();
+    void keysAnswerWhileAScriptRunsToItsLimit();
 
 private:
     // What the program writes to port 0, read while the event loop runs.
@@ -163,11 +166,36 @@ void TestTerminalPorts::receivedFramesShowInTheView()
     // A burst larger than the receive text: the view holds the entry's last characters.
     m_com->options.showSend = false;
     m_com->options.recvHex = true;
+    m_com->syncSettings();
     const QByteArray burst(200000, '\x5a');
     QVERIFY(m_ports.writePeer(0, burst, 10000));
     QTRY_COMPARE_WITH_TIMEOUT(m_com->comState.recvCount, qint64(4 + burst.size()), 20000);
     QCOMPARE(m_com->recvText().size(), Com::kMaxRecvText);
     QTRY_VERIFY(m_panel->recvController().text() == m_com->recvText());
+}
+
+void TestTerminalPorts::keysAnswerWhileAScriptRunsToItsLimit()
+{
+    // A script that never returns runs on the port's thread until its time limit stops it;
+    // the window takes keys meanwhile. The frame's line shows before the rule runs, so once
+    // it is in the view the script is running, and the note that it was stopped comes a
+    // second later.
+    ScriptFiles scripts;
+    m_com->autoReplyList = std::make_shared<AutoReplyList>(
+        QStringLiteral("endless"), QList{scripts.rule("function parse(f) { for (;;) {} }")});
+    m_com->options.autoReplyEnable = true;
+    m_com->options.showSend = false;
+    m_com->syncSettings();
+    QVERIFY(m_ports.writePeer(0, "go"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_panel->recvController().text().contains(QStringLiteral("go")), 5000);
+    QLineEdit *box = m_panel->sendSide()->sendBox();
+    QTest::keyClicks(box, QStringLiteral("typed"));
+    QCOMPARE(box->text(), QStringLiteral("typed"));
+    QCoreApplication::processEvents();
+    const QString stopNote = QStringLiteral("*** 脚本规则 1 出错");
+    QVERIFY2(!m_com->recvText().contains(stopNote), qPrintable(m_com->recvText()));
+    // The script is stopped by its limit in the end.
+    QTRY_VERIFY_WITH_TIMEOUT(m_com->recvText().contains(stopNote), 10000);
 }
 
 VL_VPORTS_TEST_MAIN(VlApplication, TestTerminalPorts)

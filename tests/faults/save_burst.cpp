@@ -1,8 +1,9 @@
 // Test driver for tst_save_kill: saves the four data files through the real managers in a
 // tight loop, switching between two contents ("A" and "B") at every round, until it is
-// killed. After each round it prints "saving".
+// killed. After each round, once the saver has written it, it prints "saving".
 //   save_burst <work dir>          the burst
-//   save_burst <work dir> A|B      saves that content once and ends (the expected files)
+//   save_burst <work dir> A|B      saves that content once and ends, leaving the writing to
+//                                  the end of the program (the expected files)
 
 #include "vl_lib/com/autoreply/auto_reply_manager.h"
 #include "vl_lib/com/entry/com.h"
@@ -10,6 +11,7 @@
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/com/quick_cmd_manager.h"
+#include "vl_lib/data_file_saver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,6 +85,7 @@ int main(int argc, char *argv[])
     for (unsigned round = 0;; ++round) {
         fill(round % 2 == 1);
         saveAll();
+        DataFileSaver::instance().flush();
         std::printf("saving\n");
         std::fflush(stdout);
     }

@@ -58,7 +58,8 @@ private:
     // Writes the filler until the file system has no room left.
     bool fillDisk();
     void freeDisk() { QFile::remove(m_dir.filePath("filler")); }
-    // Saves the managers' files, each inside the error capture as the window does.
+    // Saves the managers' files, each inside the error capture as the window does, and
+    // waits until the saver has written it (or logged its failure).
     void save(const QString &name);
 
     QTemporaryDir m_dir;
@@ -136,6 +137,7 @@ void TestFullDisk::save(const QString &name)
         else
             MConfig::instance().doSave();
     });
+    TestFiles::waitForSaves();
 }
 
 void TestFullDisk::failedSaveKeepsTheOldFile_data()
@@ -203,6 +205,7 @@ void TestFullDisk::unreadableFileNotCopiedAsideIsNotSavedOver()
     coms.coms.append(std::make_shared<Com>(QStringLiteral("/dev/ttyS3")));
     ErrorCapture::run([&] { coms.doSave(); });
     ErrorCapture::run([&] { coms.doSave(); });
+    TestFiles::waitForSaves();
     QCOMPARE(coms.coms.size(), 1);
     QCOMPARE(TestFiles::read(dataPath("comList.jsn")), broken);
     QCOMPARE(log.withTag("MDATA").size(), 1);
@@ -261,7 +264,7 @@ void TestFullDisk::recordingsSayWhy()
     if (scriptLog) {
         com.doJsLogSave(text);
     } else {
-        com.recvFilePath = path;
+        com.setRecvFilePath(path);
         com.doRecvSave(text);
         com.doDisconnect(); // writes out what waits
     }

@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     manager.doLoad(path);
     if (!manager.lists.isEmpty()) {
         manager.doSave(path);
+        DataFileSaver::instance().flush();
         AutoReplyManager again;
         again.doLoad(path);
         if (again.lists.size() != manager.lists.size())

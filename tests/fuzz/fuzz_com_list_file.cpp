@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     manager.doLoad();
     if (!manager.coms.isEmpty()) {
         manager.doSave();
+        DataFileSaver::instance().flush();
         ComManager again;
         again.doLoad();
         if (again.coms.size() != manager.coms.size())

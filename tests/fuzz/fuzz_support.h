@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vl_lib/com/managers.h"
+#include "vl_lib/data_file_saver.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -39,9 +40,11 @@ inline void makeManagers()
     (void)managers;
 }
 
-// Writes the input as the data file `name` in workDir()/mdata and returns its path.
+// Writes the input as the data file `name` in workDir()/mdata and returns its path, once the
+// saves of the round before are written (so none lands after it).
 inline QString dataFile(const QString &name, const uint8_t *data, size_t size)
 {
+    DataFileSaver::instance().flush();
     const QString path = workDir() + QStringLiteral("/mdata/") + name;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

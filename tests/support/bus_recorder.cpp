@@ -2,9 +2,7 @@
 
 #include "vl_lib/m_event.h"
 
-#include <QStringList>
 #include <QTest>
-#include <QVariantMap>
 
 #include <memory>
 
@@ -17,16 +15,6 @@ qsizetype BusRecorder::count(MEventType type) const
 {
     return std::count_if(m_events.begin(), m_events.end(),
                          [type](const MyBusEvent &e) { return e.type == type; });
-}
-
-QStringList BusRecorder::shownTexts() const
-{
-    QStringList texts;
-    for (const MyBusEvent &e : m_events) {
-        if (e.type == MEventType::show_recv)
-            texts.append(e.data.toMap().value(QStringLiteral("str")).toString());
-    }
-    return texts;
 }
 
 bool BusRecorder::waitForDelivery(int timeoutMs)

@@ -13,8 +13,6 @@ public:
 
     const QList<MyBusEvent> &events() const { return m_events; }
     qsizetype count(MEventType type) const;
-    // The "str" members of the show_recv events, in order.
-    QStringList shownTexts() const;
     void clear() { m_events.clear(); }
 
     // Waits until every event sent on the bus so far has reached its listeners; false

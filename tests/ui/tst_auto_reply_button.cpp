@@ -171,6 +171,7 @@ void TestAutoReplyButton::answeringNoKeepsAutoReplyOn()
     QVERIFY(m_com->options.autoReplyEnable);
     QCOMPARE(m_button->button()->label(), QStringLiteral("应答使能"));
     QCOMPARE(m_changes, 0);
+    TestFiles::waitForSaves();
     QVERIFY(!QFile::exists(MConfig::instance().dataPath(QStringLiteral("comList.jsn"))));
 }
 

@@ -193,7 +193,7 @@ void TestDlgAutorpl::createListWithRules()
     const auto &rules = AutoReplyManager::instance().lists.first()->autoReply;
     QCOMPARE(rules.size(), 2);
     QCOMPARE(rules.at(0)->recvMatch(), QStringLiteral("ping"));
-    QCOMPARE(rules.at(0)->sendStr, QStringLiteral("pong"));
+    QCOMPARE(rules.at(0)->sendStr(), QStringLiteral("pong"));
     QCOMPARE(rules.at(1)->recvMatchBytes(), (QList<int>{'4', '1', ' ', '4', '2'}));
     // Saved, and the manager shows the new card.
     const nlohmann::json file = fileContent();
@@ -281,7 +281,7 @@ void TestDlgAutorpl::renameAndEditInPlace()
     QCOMPARE(AutoReplyManager::instance().lists.first(), stored);
     QCOMPARE(heldByPort->name, QStringLiteral("new"));
     QCOMPARE(heldByPort->autoReply.size(), 2);
-    QCOMPARE(heldByPort->autoReply.at(1)->sendStr, QStringLiteral("r"));
+    QCOMPARE(heldByPort->autoReply.at(1)->sendStr(), QStringLiteral("r"));
     QCOMPARE(fileContent()[0]["name"], "new");
     QCOMPARE(fileContent()[0]["autoReply"].size(), 2u);
 }
@@ -337,7 +337,7 @@ void TestDlgAutorpl::cancellingListEditorDiscardsRuleEdits()
     item->sendField()->setText(QStringLiteral("changed"));
     press(top(3), QStringLiteral("ok"));
     QVERIFY(top(2));
-    QCOMPARE(editor->list()->autoReply.first()->sendStr, QStringLiteral("changed"));
+    QCOMPARE(editor->list()->autoReply.first()->sendStr(), QStringLiteral("changed"));
     QVERIFY(addRule(editor, QStringLiteral("c"), QStringLiteral("3")));
     QTest::mouseClick(editor->cards().at(1), Qt::LeftButton);
     press(top(3), QStringLiteral("delete"));
@@ -347,7 +347,7 @@ void TestDlgAutorpl::cancellingListEditorDiscardsRuleEdits()
     press(top(2), QStringLiteral("cancel"));
     QVERIFY(top(1));
     QCOMPARE(stored->autoReply.size(), 2);
-    QCOMPARE(stored->autoReply.at(0)->sendStr, QStringLiteral("1"));
+    QCOMPARE(stored->autoReply.at(0)->sendStr(), QStringLiteral("1"));
     QCOMPARE(stored->autoReply.at(1)->recvMatch(), QStringLiteral("b"));
     QCOMPARE(fileContent()[0]["autoReply"][0]["sendStr"], "1");
     QCOMPARE(fileContent()[0]["autoReply"].size(), 2u);
@@ -416,10 +416,13 @@ void TestDlgAutorpl::saveFailureIsLogged()
     // The rule editor's save fails too; the editor carries on.
     QVERIFY(addRule(editor, QStringLiteral("a"), QStringLiteral("b")));
     QCOMPARE(editor->cards().size(), 1);
+    // Written (and failed) before the next save, which would otherwise take its place.
+    TestFiles::waitForSaves();
     press(top(2), QStringLiteral("ok"));
     QVERIFY(top(1));
     QTRY_COMPARE(manager->editButtons().size(), 1);
     QCOMPARE(storedNames(), QStringList{"L"});
+    TestFiles::waitForSaves();
     QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 2);
 }
 

@@ -156,7 +156,7 @@ void TestDlgAutorplItem::receiveHexConvertsWhenTurnedOff()
     QVERIFY(rule->recvMatchHex());
     QCOMPARE(dlg->recvHexButton()->icon().color, blue);
     // The send side is untouched.
-    QVERIFY(!rule->sendHex);
+    QVERIFY(!rule->sendHex());
 }
 
 void TestDlgAutorplItem::sendHexConvertsWhenTurnedOff()
@@ -170,11 +170,11 @@ void TestDlgAutorplItem::sendHexConvertsWhenTurnedOff()
     QCOMPARE(dlg->sendHexButton()->icon().color, blue);
     click(dlg->sendHexButton());
     QCOMPARE(dlg->sendField()->text(), QStringLiteral("ok"));
-    QVERIFY(!rule->sendHex);
+    QVERIFY(!rule->sendHex());
     QCOMPARE(dlg->sendHexButton()->icon().color, grey);
     click(dlg->sendHexButton());
     QCOMPARE(dlg->sendField()->text(), QStringLiteral("ok"));
-    QVERIFY(rule->sendHex);
+    QVERIFY(rule->sendHex());
     QCOMPARE(dlg->recvField()->text(), QStringLiteral("41 42"));
     QVERIFY(rule->recvMatchHex());
 }
@@ -200,19 +200,19 @@ void TestDlgAutorplItem::returnAndEchoToggles()
     DlgAutorplItem *dlg = show(rule);
     QVERIFY(dlg);
     click(dlg->returnButton());
-    QVERIFY(rule->sendReturn);
+    QVERIFY(rule->sendReturn());
     QCOMPARE(dlg->returnButton()->icon().color, blue);
     click(dlg->echoButton());
-    QVERIFY(rule->sendEcho);
+    QVERIFY(rule->sendEcho());
     QCOMPARE(dlg->echoButton()->icon().color, blue);
     // Echo replies with the frame itself: the send text cannot be edited meanwhile.
     QVERIFY(!dlg->sendField()->isEnabled());
     QVERIFY(dlg->recvField()->isEnabled());
     click(dlg->echoButton());
-    QVERIFY(!rule->sendEcho);
+    QVERIFY(!rule->sendEcho());
     QVERIFY(dlg->sendField()->isEnabled());
     click(dlg->returnButton());
-    QVERIFY(!rule->sendReturn);
+    QVERIFY(!rule->sendReturn());
     QCOMPARE(dlg->returnButton()->icon().color, grey);
     QCOMPARE(dlg->sendField()->text(), QStringLiteral("b"));
 }
@@ -332,11 +332,11 @@ void TestDlgAutorplItem::storedFieldsOnOk()
     dlg->selectLabel(label);
     press(waitForDialog(m_window.get(), 1), QStringLiteral("ok"));
     QTRY_COMPARE(m_result, QStringLiteral("ok"));
-    QCOMPARE(static_cast<int>(rule->matchType), type);
+    QCOMPARE(static_cast<int>(rule->matchType()), type);
     QCOMPARE(rule->recvMatch(), QStringLiteral("AB"));
     QCOMPARE(rule->recvMatchBytes(), (QList<int>{65, 66}));
-    QCOMPARE(rule->sendStr, QStringLiteral("reply"));
-    QVERIFY(rule->sendEcho);
+    QCOMPARE(rule->sendStr(), QStringLiteral("reply"));
+    QVERIFY(rule->sendEcho());
     QCOMPARE(rule->sendScriptFile(), QStringLiteral("/s.js"));
 }
 
@@ -353,9 +353,9 @@ void TestDlgAutorplItem::cancelStoresNoTexts()
     dlg->selectLabel(QStringLiteral("完全匹配"));
     press(waitForDialog(m_window.get(), 1), QStringLiteral("cancel"));
     QTRY_COMPARE(m_result, QStringLiteral("cancel"));
-    QCOMPARE(rule->matchType, AutoReply::MatchType::Head);
+    QCOMPARE(rule->matchType(), AutoReply::MatchType::Head);
     QCOMPARE(rule->recvMatch(), QStringLiteral("old"));
-    QCOMPARE(rule->sendStr, QStringLiteral("o"));
+    QCOMPARE(rule->sendStr(), QStringLiteral("o"));
 }
 
 QTEST_MAIN(TestDlgAutorplItem)

@@ -5,6 +5,7 @@
 
 #include "support/script_files.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 #include "support/ui_steps.h"
 #include "ui/dialogs/dlg_autorpl_item.h"
 #include "ui/dialogs/dlg_autorpl_list.h"
@@ -12,9 +13,11 @@
 #include "ui/dialogs/file_picker.h"
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
+#include "vl_lib/com/autoreply/auto_reply_run_job.h"
 #include "vl_lib/com/managers.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -99,6 +102,8 @@ class TestDlgScriptBench : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(TestData::useDataDir(m_data.path())); }
+    // The workbench's last frames are written before the data folder goes.
+    void cleanupTestCase() { TestFiles::waitForSaves(); }
     void cleanup()
     {
         FilePicker::setOpener({});
@@ -112,6 +117,7 @@ private slots:
     void runShowsOneRowPerFrame();
     void detailsShowRepliesStateAndStack();
     void endlessScriptStoppedWhileTheDialogAnswers();
+    void closingMidRunCancelsWithoutWaiting();
     void badLineNamedAndNothingRuns();
     void reloadRunsTheChangedScript();
     void loadFromReceiveFile();
@@ -131,7 +137,7 @@ void TestDlgScriptBench::runShowsOneRowPerFrame_data()
         << std::make_shared<AutoReplyList>(
                QStringLiteral("plain"), QList{plainRule("01", "aa bb"), plainRule("01 03", "cc")})
         << false << "01 03 00\n# comment\n\n02"
-        << QList<QStringList>{{"01 03 00", "AA BB | CC", "", ""}, {"02", "(无回复)", "", ""}};
+        << QList<QStringList>{{"01 03 00", "aa bb | cc", "", ""}, {"02", "(无回复)", "", ""}};
     QTest::newRow("script with state, text frames")
         << std::make_shared<AutoReplyList>(QStringLiteral("count"), QList{m_scripts.rule(kCounter)})
         << true << "AT\nAT+GMR"
@@ -176,17 +182,19 @@ void TestDlgScriptBench::detailsShowRepliesStateAndStack()
     QVERIFY(typeAndRun(bench, QStringLiteral("0d 0a\n02")));
     // The first row is selected by the run.
     QString details = bench->detailView()->toPlainText();
-    QVERIFY2(details.contains(QStringLiteral("帧 1 (第 1 行): 0D 0A\n  文本: \\r\\n")), qPrintable(details));
-    QVERIFY2(details.contains(QStringLiteral("回复 1: 0D\n  文本: \\r\n回复 2: 41 01\n  文本: A\\x01")),
+    QVERIFY2(details.contains(QStringLiteral("帧 1 (第 1 行): 0d 0a\n  文本: \\r\\n")), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("  回复 1: 0d\n    文本: \\r\n  回复 2: 41 01\n    文本: A\\x01")),
              qPrintable(details));
-    QVERIFY2(details.contains(QStringLiteral("状态:\n{\n  \"n\": 1\n}")), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("  状态:\n    {\n      \"n\": 1\n    }")), qPrintable(details));
 
     bench->table()->selectRow(1);
     details = bench->detailView()->toPlainText();
-    QVERIFY2(details.contains(QStringLiteral("错误 (规则 1, %1, 第 3 行): TypeError: bad 2")
+    QVERIFY2(details.contains(QStringLiteral("  脚本错误 (规则 1, %1 第 3 行): TypeError: bad 2")
                                   .arg(*throws->sendScriptFile())),
              qPrintable(details));
-    QVERIFY2(details.contains(QStringLiteral("调用栈:\n    at parse (")), qPrintable(details));
+    QVERIFY2(details.contains(
+                 QStringLiteral("bad 2\n      at parse (%1:3)").arg(*throws->sendScriptFile())),
+             qPrintable(details));
 }
 
 void TestDlgScriptBench::endlessScriptStoppedWhileTheDialogAnswers()
@@ -205,7 +213,10 @@ void TestDlgScriptBench::endlessScriptStoppedWhileTheDialogAnswers()
     QVERIFY(bench->isRunning());
     QVERIFY2(cell(bench, 0, 3).contains(QStringLiteral("stopped after")), qPrintable(cell(bench, 0, 3)));
     QCOMPARE(cell(bench, 1, 1), QStringLiteral("01"));
-    // "停止" ends the run after the frame in progress; no later row comes.
+    // "停止" ends the run after the frame in progress; no later row comes, also once the
+    // stopped run has ended.
+    const QPointer<AutoReplyRunJob> job = bench->findChild<AutoReplyRunJob *>();
+    QVERIFY(job);
     QTest::mouseClick(bench->runButton(), Qt::LeftButton);
     QCOMPARE(finished.size(), 1);
     QVERIFY(!bench->isRunning());
@@ -213,8 +224,29 @@ void TestDlgScriptBench::endlessScriptStoppedWhileTheDialogAnswers()
              qPrintable(bench->statusLabel()->text()));
     const int rows = bench->table()->rowCount();
     QVERIFY(rows < 5);
-    QTest::qWait(0);
+    QTRY_VERIFY_WITH_TIMEOUT(job.isNull(), 20000);
+    QCoreApplication::processEvents();
     QCOMPARE(bench->table()->rowCount(), rows);
+}
+
+void TestDlgScriptBench::closingMidRunCancelsWithoutWaiting()
+{
+    DlgScriptBench *bench =
+        open(std::make_shared<AutoReplyList>(QStringLiteral("e"), QList{m_scripts.rule(kEndless)}));
+    QVERIFY(bench);
+    typeLines(bench->framesEdit(), QStringLiteral("02\n02\n02\n02\n02\n02"));
+    QTest::mouseClick(bench->runButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(bench->table()->rowCount(), 1, 20000);
+    const QPointer<AutoReplyRunJob> job = bench->findChild<AutoReplyRunJob *>();
+    QVERIFY(job);
+    // Each frame runs into the one-second limit. Closing does not wait for the frame in
+    // progress (the run outlives the dialog), and the run ends after that frame instead of
+    // running the four frames left.
+    closeAllDialogs(m_window.get());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(job);
+    QVERIFY(job->isCancelled());
+    QTRY_VERIFY_WITH_TIMEOUT(job.isNull(), 2500);
 }
 
 void TestDlgScriptBench::badLineNamedAndNothingRuns()
@@ -270,7 +302,7 @@ void TestDlgScriptBench::loadFromReceiveFile()
     QTest::mouseClick(bench->runButton(), Qt::LeftButton);
     QVERIFY(finished.wait(20000));
     QCOMPARE(bench->table()->rowCount(), 2);
-    QCOMPARE(cell(bench, 0, 1), QStringLiteral("AA BB"));
+    QCOMPARE(cell(bench, 0, 1), QStringLiteral("aa bb"));
 
     QVERIFY(!bench->loadFile(dir.filePath(QStringLiteral("none.txt"))));
     QVERIFY(bench->statusLabel()->text().startsWith(QStringLiteral("找不到文件")));
@@ -313,7 +345,7 @@ void TestDlgScriptBench::opensFromRuleDialogAndListEditor()
     DlgScriptBench *bench = bodyOf<DlgScriptBench>(waitForDialog(m_window.get(), 2));
     QVERIFY(bench);
     QVERIFY(typeAndRun(bench, QStringLiteral("01")));
-    QCOMPARE(cell(bench, 0, 1), QStringLiteral("AA | 07"));
+    QCOMPARE(cell(bench, 0, 1), QStringLiteral("aa | 07"));
     QVERIFY(press(waitForDialog(m_window.get(), 2), QString(WHBtn::kClose)));
     QVERIFY(waitForDialog(m_window.get(), 1));
 

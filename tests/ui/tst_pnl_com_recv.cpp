@@ -104,6 +104,9 @@ void TestPnlComRecv::showsWhatTheEntryReceived()
     receive("one ");
     receive("two");
     QTRY_COMPARE(shown(), QStringLiteral("before|one two"));
+    // A panel that is not on screen takes nothing until it shows, then all it missed.
+    QCOMPARE(panel.recvController().text(), QStringLiteral("before|"));
+    panel.show();
     QTRY_COMPARE(panel.recvController().text(), QStringLiteral("before|one two"));
 }
 

@@ -347,7 +347,8 @@ void TestPnlList::connectFailureAlerts()
     click(card(0)->connectButton());
     DialogOverlay *alert = waitForDialog(m_window.get());
     QVERIFY(alert);
-    QCOMPARE(messageOf(alert), QStringLiteral("连接失败!"));
+    // The alert says why.
+    QCOMPARE(messageOf(alert), QStringLiteral("连接失败!\n没有这个串口: /dev/ttyVL-missing"));
     QVERIFY(!com->isConnected());
     QCOMPARE(card(0)->connectButton()->icon().name, QStringLiteral("assets/disconnect.svg"));
     QCOMPARE(card(0)->connectButton()->icon().color, MColor::error());

@@ -42,7 +42,7 @@ DlgAutorplItem::DlgAutorplItem(std::shared_ptr<AutoReply> rule, QWidget *parent)
     setObjectName(QStringLiteral("dlgAutorplItem"));
     setFixedWidth(kWidth);
     setMinimumHeight(kHeight);
-    m_selectedLabel = AutoReply::labelOf(m_rule->matchType);
+    m_selectedLabel = AutoReply::labelOf(m_rule->matchType());
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +101,7 @@ QWidget *DlgAutorplItem::_showOtherType()
 
     ItemRowTextFieldOptions sendOptions;
     sendOptions.labelWidth = kLabelWidth;
-    auto *sendRow = new ItemRowTextField(m_rule->sendStr.value_or(QString()),
+    auto *sendRow = new ItemRowTextField(m_rule->sendStr().value_or(QString()),
                                          tr("发送数据:"), sendOptions);
     m_sendField = sendRow->lineEdit();
     column->addWidget(sendRow);
@@ -170,14 +170,14 @@ void DlgAutorplItem::refresh()
     m_scriptView->setVisible(showsScript());
     // A rule stored as "any input" has no receive data to edit; choosing another type in
     // the drop-down does not change that while the dialog is open.
-    m_recvField->setEnabled(m_rule->matchType != AutoReply::MatchType::Any);
-    m_sendField->setEnabled(!m_rule->sendEcho);
+    m_recvField->setEnabled(m_rule->matchType() != AutoReply::MatchType::Any);
+    m_sendField->setEnabled(!m_rule->sendEcho());
     m_recvHex->setIcon(
         ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), m_rule->recvMatchHex()));
-    m_sendHex->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), m_rule->sendHex));
+    m_sendHex->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), m_rule->sendHex()));
     m_return->setIcon(
-        ItemIconBtn::toggleIcon(QStringLiteral("assets/return.svg"), m_rule->sendReturn));
-    m_echo->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/loop.svg"), m_rule->sendEcho));
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/return.svg"), m_rule->sendReturn()));
+    m_echo->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/loop.svg"), m_rule->sendEcho()));
 }
 
 void DlgAutorplItem::selectLabel(const QString &label)
@@ -197,21 +197,21 @@ void DlgAutorplItem::toggleRecvHex()
 
 void DlgAutorplItem::toggleSendHex()
 {
-    m_rule->sendHex = !m_rule->sendHex;
-    if (!m_rule->sendHex && !m_sendField->text().isEmpty())
+    m_rule->setSendHex(!m_rule->sendHex());
+    if (!m_rule->sendHex() && !m_sendField->text().isEmpty())
         m_sendField->setText(EUtil::hexStr2String(m_sendField->text()));
     refresh();
 }
 
 void DlgAutorplItem::toggleReturn()
 {
-    m_rule->sendReturn = !m_rule->sendReturn;
+    m_rule->setSendReturn(!m_rule->sendReturn());
     refresh();
 }
 
 void DlgAutorplItem::toggleEcho()
 {
-    m_rule->sendEcho = !m_rule->sendEcho;
+    m_rule->setSendEcho(!m_rule->sendEcho());
     refresh();
 }
 
@@ -229,7 +229,7 @@ void DlgAutorplItem::openBench()
     // The rule as it would be stored now, without touching the working rule.
     std::shared_ptr<AutoReply> rule = AutoReply::from(*m_rule);
     rule->setRecvMatch(m_recvField->text());
-    rule->sendStr = m_sendField->text();
+    rule->setSendStr(m_sendField->text());
     rule->setSendScriptFile(m_scriptField->text());
     rule->smatchType(m_selectedLabel);
     auto rules = std::make_shared<AutoReplyList>(listName, QList{rule});
@@ -240,7 +240,7 @@ void DlgAutorplItem::openBench()
 std::optional<QString> DlgAutorplItem::_doCheck()
 {
     m_rule->setRecvMatch(m_recvField->text());
-    m_rule->sendStr = m_sendField->text();
+    m_rule->setSendStr(m_sendField->text());
     m_rule->setSendScriptFile(m_scriptField->text());
     m_rule->smatchType(m_selectedLabel);
     return std::nullopt;

@@ -88,9 +88,9 @@ DlgAutorplList::DlgAutorplList(std::shared_ptr<AutoReplyList> list, QWidget *par
 QString DlgAutorplList::sendTextOf(const AutoReply &rule)
 {
     using Type = AutoReply::MatchType;
-    if (rule.matchType >= Type::Exact && rule.matchType <= Type::Contains)
-        return rule.sendStr.value_or(QString());
-    if (rule.matchType == Type::Script)
+    if (rule.matchType() >= Type::Exact && rule.matchType() <= Type::Contains)
+        return rule.sendStr().value_or(QString());
+    if (rule.matchType() == Type::Script)
         return rule.sendScriptFile().value_or(QString());
     return {};
 }

@@ -1,6 +1,7 @@
 #include "ui/dialogs/dlg_script_bench.h"
 
 #include "ui/dialogs/file_picker.h"
+#include "vl_lib/com/autoreply/run_result_text.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/autoreply/auto_reply_run_job.h"
 #include "vl_lib/com/autoreply/bench_frames.h"
@@ -20,7 +21,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -28,14 +28,10 @@ constexpr int kGap = 8;
 constexpr int kButtonHeight = 30;
 enum Column { FrameColumn, RepliesColumn, LogsColumn, ErrorsColumn, ColumnCount };
 
-QString hexOf(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
-
 QString frameOf(const QByteArray &frame, FrameLines::Format format)
 {
-    return format == FrameLines::Format::Hex ? hexOf(frame) : DlgScriptBench::escaped(frame);
+    return format == FrameLines::Format::Hex ? RunResultText::hex(frame)
+                                             : RunResultText::escaped(frame);
 }
 
 // "第 3 行 第 5 列" as far as the error names it.
@@ -52,17 +48,6 @@ QString placeOf(const ScriptError &error)
 QString firstLine(const QString &text)
 {
     return text.section(u'\n', 0, 0);
-}
-
-QString prettyState(const QByteArray &state)
-{
-    try {
-        const nlohmann::ordered_json json = nlohmann::ordered_json::parse(state.toStdString());
-        return QString::fromStdString(
-            json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-    } catch (const nlohmann::json::exception &) {
-        return QString::fromUtf8(state);
-    }
 }
 
 QPlainTextEdit *monoEdit(bool readOnly)
@@ -136,7 +121,8 @@ DlgScriptBench::DlgScriptBench(std::shared_ptr<AutoReplyList> rules, QString lis
 DlgScriptBench::~DlgScriptBench()
 {
     ErrorCapture::run([this] { keepFrames(); });
-    // A running job is a child: it stops after its current frame as it goes.
+    // A run under way is cancelled; it ends after its current frame without holding the window.
+    stop();
 }
 
 QWidget *DlgScriptBench::toolRow()
@@ -228,11 +214,12 @@ void DlgScriptBench::stop()
 {
     if (!m_job)
         return;
-    // The job ends by itself after its current frame and then goes; its late results are
-    // no longer shown.
+    // The job ends by itself after its current frame and then goes, also when the dialog goes
+    // first (it is no longer the dialog's child); its late results are no longer shown.
     AutoReplyRunJob *job = m_job;
     m_job = nullptr;
     job->disconnect(this);
+    job->setParent(nullptr);
     connect(job, &AutoReplyRunJob::finished, job, &QObject::deleteLater);
     job->cancel();
     runEnded();
@@ -295,7 +282,7 @@ QStringList DlgScriptBench::rowCells(const AutoReplyRunner::Result &result,
 {
     QStringList replies;
     for (const QByteArray &reply : result.replies)
-        replies.append(hexOf(reply));
+        replies.append(RunResultText::hex(reply));
     QStringList logs;
     for (const QString &log : result.logs)
         logs.append(firstLine(log));
@@ -313,55 +300,10 @@ QStringList DlgScriptBench::rowCells(const AutoReplyRunner::Result &result,
 QString DlgScriptBench::details(const AutoReplyRunner::Result &result, int number, int line,
                                 FrameLines::Format format)
 {
-    QStringList lines;
-    lines.append(tr("帧 %1 (第 %2 行): %3").arg(number).arg(line).arg(frameOf(result.frame, format)));
-    if (format == FrameLines::Format::Hex)
-        lines.append(tr("  文本: %1").arg(escaped(result.frame)));
-    if (result.replies.isEmpty())
-        lines.append(tr("无回复"));
-    for (qsizetype r = 0; r < result.replies.size(); ++r) {
-        lines.append(tr("回复 %1: %2").arg(r + 1).arg(hexOf(result.replies[r])));
-        lines.append(tr("  文本: %1").arg(escaped(result.replies[r])));
-    }
-    for (const QString &log : result.logs)
-        lines.append(tr("日志: %1").arg(log));
-    if (result.state)
-        lines.append(tr("状态:\n%1").arg(prettyState(*result.state)));
-    for (const ScriptError &error : result.errors) {
-        QStringList where;
-        if (error.rule >= 0)
-            where.append(tr("规则 %1").arg(error.rule + 1));
-        if (!error.script.isEmpty())
-            where.append(error.script);
-        if (const QString place = placeOf(error); !place.isEmpty())
-            where.append(place);
-        lines.append(where.isEmpty() ? tr("错误: %1").arg(error.message)
-                                     : tr("错误 (%1): %2")
-                                           .arg(where.join(QStringLiteral(", ")), error.message));
-        if (!error.stack.isEmpty())
-            lines.append(tr("调用栈:\n%1").arg(error.stack));
-    }
-    return lines.join(u'\n');
-}
-
-QString DlgScriptBench::escaped(const QByteArray &bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    for (const char byte : bytes) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (value == '\r')
-            text += QStringLiteral("\\r");
-        else if (value == '\n')
-            text += QStringLiteral("\\n");
-        else if (value == '\\')
-            text += QStringLiteral("\\\\");
-        else if (value >= 0x20 && value < 0x7f)
-            text += QChar(value);
-        else
-            text += QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
-    }
-    return text;
+    // The same text --replay prints, with each reply as text too and the state indented.
+    return RunResultText::lines(result, number, line, format,
+                                RunResultText::Style{.withText = true, .indentedState = true})
+        .join(u'\n');
 }
 
 void DlgScriptBench::pickFile()
@@ -401,7 +343,7 @@ void DlgScriptBench::showScriptInfo()
 {
     QStringList scripts;
     for (const std::shared_ptr<AutoReply> &rule : m_rules->autoReply) {
-        if (rule->matchType != AutoReply::MatchType::Script || !rule->sendScriptFile() ||
+        if (rule->matchType() != AutoReply::MatchType::Script || !rule->sendScriptFile() ||
             rule->sendScriptFile()->isEmpty())
             continue;
         const QString path = *rule->sendScriptFile();

@@ -60,8 +60,6 @@ public:
     // Everything about one frame's result, for the detail view.
     static QString details(const AutoReplyRunner::Result &result, int number, int line,
                            FrameLines::Format format);
-    // Bytes as text, with control and non-ASCII bytes written as escapes ("\r", "\x03").
-    static QString escaped(const QByteArray &bytes);
 
     QPlainTextEdit *framesEdit() const { return m_frames; }
     QTableWidget *table() const { return m_table; }

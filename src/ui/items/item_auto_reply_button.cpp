@@ -4,6 +4,7 @@
 #include "ui/dialogs/dlg_autorpl_select.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/autoreply/auto_reply_manager.h"
+#include "vl_lib/com/autoreply/rule_stats.h"
 #include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/error_capture.h"

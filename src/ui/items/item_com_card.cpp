@@ -135,8 +135,8 @@ void ItemComCard::refresh()
     applyWaiting(waiting);
     m_recvLight->setLit(m_com->recvActive > 0);
     m_sendLight->setLit(m_com->sendActive > 0);
-    m_recvCount->setText(QString::number(m_com->comState.recvCount));
-    m_sendCount->setText(QString::number(m_com->comState.sendCount));
+    m_recvCount->setText(QString::number(m_com->comState.recvCount.load()));
+    m_sendCount->setText(QString::number(m_com->comState.sendCount.load()));
 }
 
 ItemComCard::Link ItemComCard::currentLink() const

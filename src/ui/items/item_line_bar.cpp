@@ -2,7 +2,7 @@
 
 #include "ui/items/item_line_pill.h"
 #include "vl_lib/com/entry/com.h"
-#include "vl_lib/com/driver/serial/com_lines.h"
+#include "vl_lib/com/entry/com_lines.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/ui/m_color.h"
 #include "vl_lib/ui/m_styles.h"
@@ -67,7 +67,8 @@ ItemLineBar::ItemLineBar(std::shared_ptr<Com> com, QWidget *parent)
 
 void ItemLineBar::refresh()
 {
-    const bool open = m_com->isConnected();
+    // As the lines last reported: they come from the port's thread on their own.
+    const bool open = m_com->lines().state().open;
     refreshOutputs(open);
     refreshInputs(open);
     refreshErrors();

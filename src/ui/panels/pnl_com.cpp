@@ -76,7 +76,7 @@ PnlCom::PnlCom(std::shared_ptr<Com> com, QWidget *parent) : QWidget(parent), m_c
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, ErrorCapture::guarded([this] { flushRecv(); }));
     m_sinceFlush.start();
-    _setRecvText(m_com->recvText());
+    takeWholeText();
     connect(m_recvView->verticalScrollBar(), &QScrollBar::valueChanged, this,
             ErrorCapture::guarded([this] { onScrolled(); }));
     MEvent::instance().listen(this, [this](const MyBusEvent &event) { onBusEvent(event); });
@@ -186,6 +186,8 @@ void PnlCom::rebuild()
 void PnlCom::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (windowShow && hasPendingRecv())
+        flushRecv();
     // Quick commands are shared: another panel may have changed them.
     m_quick->showQuickButtonList();
     rebuild();
@@ -213,14 +215,20 @@ void PnlCom::showSelectedFields()
 void PnlCom::_setRecvText(const QString &text)
 {
     m_flushTimer.stop();
-    m_syncedAppended = m_com->recvAppended();
-    m_syncedClears = m_com->recvClears();
     m_outOfStep = false;
     _ctrlRecv.setText(text);
     // The selection is gone with the text it was in.
     m_fieldView->showBytes({});
     m_recvView->setFollowEnd(autoScroll);
     m_recvView->textChanged();
+}
+
+void PnlCom::takeWholeText()
+{
+    const RecvText::Delta whole = m_com->recvTextBuffer().takeWhole();
+    m_syncedAppended = whole.appended;
+    m_syncedClears = whole.clears;
+    _setRecvText(whole.text);
 }
 
 void PnlCom::onBusEvent(const MyBusEvent &event)
@@ -245,7 +253,8 @@ void PnlCom::onShowRecv(const QVariantMap &data)
 {
     if (data.value(QStringLiteral("id")).toString() != m_com->options.id)
         return;
-    if (!windowShow) {
+    // A hidden or frozen view takes the whole text when it shows again.
+    if (!windowShow || !isVisible()) {
         m_outOfStep = true;
         return;
     }
@@ -255,25 +264,29 @@ void PnlCom::onShowRecv(const QVariantMap &data)
 
 bool PnlCom::hasPendingRecv() const
 {
-    return m_outOfStep || m_com->recvAppended() != m_syncedAppended ||
-           m_com->recvClears() != m_syncedClears;
+    const RecvText &text = m_com->recvTextBuffer();
+    return m_outOfStep || text.appended() != m_syncedAppended || text.clears() != m_syncedClears;
 }
 
 void PnlCom::flushRecv()
 {
     m_flushTimer.stop();
     m_sinceFlush.restart();
-    const QString &recv = m_com->recvText();
-    const qint64 added = m_com->recvAppended() - m_syncedAppended;
-    if (m_outOfStep || m_com->recvClears() != m_syncedClears || added > recv.size()) {
-        _setRecvText(recv);
+    if (m_outOfStep) {
+        takeWholeText();
         return;
     }
-    if (added == 0)
+    const RecvText::Delta delta = m_com->recvTextBuffer().take(m_syncedAppended, m_syncedClears);
+    m_syncedAppended = delta.appended;
+    m_syncedClears = delta.clears;
+    if (delta.whole) {
+        _setRecvText(delta.text);
         return;
-    m_syncedAppended = m_com->recvAppended();
+    }
+    if (delta.text.isEmpty())
+        return;
     // The view held what the entry held before; both keep the same number of characters.
-    _ctrlRecv.appendText(QStringView(recv).last(added), recv.size());
+    _ctrlRecv.appendText(delta.text, delta.size);
     m_recvView->setFollowEnd(autoScroll);
     m_recvView->textChanged();
 }
@@ -412,7 +425,7 @@ void PnlCom::doSearch()
 void PnlCom::doClean()
 {
     m_com->cleanRecved();
-    _setRecvText(QString());
+    takeWholeText();
 }
 
 bool PnlCom::eventFilter(QObject *watched, QEvent *event)

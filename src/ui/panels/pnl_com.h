@@ -24,12 +24,13 @@ struct MyBusEvent;
 // The terminal panel of one port entry: the receive view with its search bar, the receive
 // toolbar, the strip of quick buttons, and the send side.
 //
-// The view mirrors the entry's receive text. A show_recv of the entry only arms an update;
-// at most once per kCoalesceMs the panel appends what the entry appended since the last
-// update (it keeps the entry's count of appended characters and of clears) and drops what
-// the entry dropped at the head. When the view is out of step with the entry (after
-// "窗口显示" was off, after the entry was cleared elsewhere, after more than the whole text
-// arrived at once) it takes the whole text again.
+// The view mirrors the entry's receive text, which the port's thread appends to. A show_recv
+// of the entry only arms an update; at most once per kCoalesceMs the panel takes what the
+// entry appended since the last update (it keeps the entry's count of appended characters
+// and of clears) and drops what the entry dropped at the head. A hidden panel takes nothing;
+// when the view is out of step with the entry (after it was hidden or "窗口显示" was off,
+// after the entry was cleared elsewhere, after more than the whole text arrived at once) it
+// takes the whole text again.
 class PnlCom : public QWidget {
     Q_OBJECT
 public:
@@ -113,6 +114,7 @@ private:
     QWidget *buildStrip();
     void onBusEvent(const MyBusEvent &event);
     void onShowRecv(const QVariantMap &data);
+    void takeWholeText();
     void onShowSearch(int offset);
     void onScrolled();
     // Shows the bytes of the receive view's selection in the field view.

@@ -173,12 +173,12 @@ void PnlList::doConnect(const std::shared_ptr<Com> &com)
     // A second press while a network port connects cancels the connect; a press while the
     // entry waits for a lost device ends the wait.
     if (com->isConnected() || com->isConnecting() || com->isWaitingForDevice()) {
-        com->doDisconnect();
+        com->doDisconnectAsync();
         afterConnect(com);
         return;
     }
-    // A serial port answers before doConnectAsync returns; a network port later (the card
-    // shows it connecting meanwhile), by when the panel or the entry may be gone.
+    // The port's thread answers from the event loop (the card shows the port connecting
+    // meanwhile), by when the panel or the entry may be gone.
     const QPointer<PnlList> self(this);
     const std::weak_ptr<Com> entry = com;
     com->doConnectAsync([self, entry](const ComDriver::ConnectResult &result) {
@@ -193,7 +193,9 @@ void PnlList::doConnect(const std::shared_ptr<Com> &com)
         // The card shows the port closed at once; the tabs hear of it once the alert is
         // closed.
         self->refresh();
-        ShowDialog::alert(self, tr("连接失败!"), [self, entry] {
+        const QString failed = tr("连接失败!");
+        ShowDialog::alert(self, result.reason.isEmpty() ? failed : failed + u'\n' + result.reason,
+                          [self, entry] {
             if (const std::shared_ptr<Com> closed = entry.lock(); self && closed)
                 self->afterConnect(closed);
         });

@@ -62,17 +62,21 @@ PnlPlot::PnlPlot(std::shared_ptr<Com> com, QWidget *parent) : QWidget(parent), m
     connect(&m_refresh, &QTimer::timeout, this, ErrorCapture::guarded([this] { refresh(); }));
     m_sinceRefresh.start();
     connect(&m_feed, &PlotFeed::changed, this, [this] { onChanged(); });
-    connect(m_com.get(), &Com::frameReceived, this,
-            ErrorCapture::guarded([this](const QByteArray &frame) { m_feed.addBytes(frame); }));
-    connect(
-        m_com.get(), &Com::scriptPlotted, this,
-        ErrorCapture::guarded([this](const QByteArray &json) { m_feed.addScriptValues(json); }));
+    // The port's thread collects the rows; they are taken in at most every kRefreshMs.
+    m_intake.setSingleShot(true);
+    m_intake.setInterval(kRefreshMs);
+    connect(&m_intake, &QTimer::timeout, this, ErrorCapture::guarded([this] { takeRows(); }));
+    connect(m_com.get(), &Com::plotRowsReady, this, [this] {
+        if (!m_intake.isActive())
+            m_intake.start();
+    });
     hide();
     rebuild();
 }
 
 PnlPlot::~PnlPlot()
 {
+    m_com->setPlotCollecting(false);
     // The model goes before the view.
     m_view->setModel(nullptr);
 }
@@ -158,6 +162,7 @@ void PnlPlot::toggle()
 {
     const bool on = !isOn();
     m_feed.setCollecting(on);
+    m_com->setPlotCollecting(on);
     setVisible(on);
     // The first time it is shown the plot takes the larger part of the receive area.
     auto *split = qobject_cast<QSplitter *>(parentWidget());
@@ -208,6 +213,11 @@ void PnlPlot::doClear()
 }
 
 // Drawing.
+
+void PnlPlot::takeRows()
+{
+    m_feed.addRows(m_com->takePlotRows());
+}
 
 void PnlPlot::onChanged()
 {

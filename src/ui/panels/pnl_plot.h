@@ -72,6 +72,8 @@ protected:
 private:
     QWidget *buildBar();
     void onChanged();
+    // Takes in the rows the port's thread collected.
+    void takeRows();
     void refresh();
     void rebuild();
     void showCount();
@@ -94,6 +96,7 @@ private:
     ItemIconBtn *m_csv = nullptr;
     ItemIconBtn *m_png = nullptr;
     QTimer m_refresh;
+    QTimer m_intake;
     QElapsedTimer m_sinceRefresh;
     int m_refreshCount = 0;
 };

@@ -9,7 +9,21 @@
 
 #include <nlohmann/json.hpp>
 
-ComManager::ComManager(ComServices services) : m_services(std::move(services)) {}
+ComManager::ComManager(ComServices services) : m_services(std::move(services))
+{
+    // Changed auto-reply lists reach the ports that answer with them.
+    if (MEvent::hasInstance())
+        MEvent::instance().listen(this, [this](const MyBusEvent &event) {
+            if (event.type == MEventType::update_autoreply)
+                syncSettings();
+        });
+}
+
+void ComManager::syncSettings() const
+{
+    for (const auto &com : coms)
+        com->syncSettings();
+}
 
 void ComManager::doLoad()
 {
@@ -32,10 +46,12 @@ void ComManager::doLoad()
 
 void ComManager::doSave() const
 {
+    // Whatever the views changed reaches the ports' work with the save.
+    syncSettings();
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto &com : coms)
         list.push_back(com->toJson());
-    DataFile::writeJson(MConfig::instance().dataPath(QStringLiteral("comList.jsn")), list);
+    DataFile::saveJson(MConfig::instance().dataPath(QStringLiteral("comList.jsn")), list);
 }
 
 void ComManager::doSaveLogged() const
@@ -107,26 +123,47 @@ void ComManager::startTimer()
 void ComManager::tick()
 {
     auto &bus = MEvent::instance();
+    bool changed = false;
     // A copy: a listener must not change the list under the loop.
     const auto entries = coms;
     for (const auto &com : entries) {
+        // The counts the port's thread added to since the last tick light the marks.
+        const qint64 recv = com->comState.recvCount.load(std::memory_order_relaxed);
+        const qint64 send = com->comState.sendCount.load(std::memory_order_relaxed);
+        Counted &seen = m_counted[com.get()];
+        if (recv != seen.recv || send != seen.send) {
+            if (recv != seen.recv && com->isConnected())
+                com->recvActive = 6;
+            if (send != seen.send && com->isConnected())
+                com->sendActive = 6;
+            seen = {recv, send};
+            changed = true;
+        }
         if (!com->isConnected()) {
-            if (com->sendActive > 0) {
-                com->sendActive = 0;
-                bus.eventBusSend(MEventType::update_list);
-            }
-            if (com->recvActive > 0) {
-                com->recvActive = 0;
-                bus.eventBusSend(MEventType::update_list);
-            }
+            changed = changed || com->sendActive > 0 || com->recvActive > 0;
+            com->sendActive = 0;
+            com->recvActive = 0;
             continue;
         }
         for (int *active : {&com->sendActive, &com->recvActive}) {
             if (*active > 0) {
                 --*active;
-                if (*active == 0 || *active == 5)
-                    bus.eventBusSend(MEventType::update_list);
+                changed = changed || *active == 0 || *active == 5;
             }
         }
     }
+    if (m_counted.size() > std::size_t(entries.size()) * 2)
+        forgetRemoved();
+    if (changed)
+        bus.eventBusSend(MEventType::update_list);
+}
+
+void ComManager::forgetRemoved()
+{
+    std::unordered_map<const Com *, Counted> kept;
+    for (const auto &com : std::as_const(coms)) {
+        if (const auto found = m_counted.find(com.get()); found != m_counted.end())
+            kept.insert(*found);
+    }
+    m_counted.swap(kept);
 }

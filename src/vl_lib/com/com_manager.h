@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <unordered_map>
+
 #include <memory>
 
 // The port list: every port entry in the order the user made them, stored in
@@ -31,9 +33,10 @@ public:
     // unreadable one is set aside and logged, and the entries read before the faulty
     // element stay.
     void doLoad();
-    // Writes the whole list. Throws VlError on failure.
+    // Hands the whole list to the data-file saver, which replaces the file atomically off
+    // this thread and logs a failure ("MDATA").
     void doSave() const;
-    // doSave() for the views, which have no one to hand a failure to: it is logged.
+    // doSave() inside the error capture, for the views and the entries' own changes.
     void doSaveLogged() const;
     // Appends the entry unless one with its id is already listed.
     void addCom(const std::shared_ptr<Com> &com);
@@ -44,15 +47,26 @@ public:
     // The entries shown as terminal tabs, in list order.
     QList<std::shared_ptr<Com>> getShowComs() const;
 
+    // Hands every entry's settings and auto-reply list to its port's work (Com::syncSettings).
+    void syncSettings() const;
+
     // Starts the activity timer; it is never stopped.
     void startTimer();
     // One tick of the activity timer; public so tests can drive it step by step.
     void tick();
 
 private:
+    // The counts of an entry at the last tick.
+    struct Counted {
+        qint64 recv = 0;
+        qint64 send = 0;
+    };
+
     // Keeps the file in step with what an entry changes by itself.
     void watchEntry(const std::shared_ptr<Com> &com);
+    void forgetRemoved();
 
     ComServices m_services;
     QTimer m_timer;
+    std::unordered_map<const Com *, Counted> m_counted;
 };

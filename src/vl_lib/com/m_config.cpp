@@ -69,7 +69,7 @@ void MConfig::doSave() const
     json["fileJsLog"] = fileJsLog.value_or(QString()).toStdString();
     if (language)
         json["language"] = language->toStdString();
-    DataFile::writeJson(dataPath(QStringLiteral("config.jsn")), json);
+    DataFile::saveJson(dataPath(QStringLiteral("config.jsn")), json);
 }
 
 QString MConfig::dataPath(const QString &name) const
@@ -144,9 +144,12 @@ bool MConfig::_doPathReady(const QString &dir)
 
 QString MConfig::getFileJsLog(const QString &portName) const
 {
-    if (!fileJsLog)
-        return {};
-    const QString path = STRConvert(*fileJsLog, portName);
+    return fileJsLog ? readyFile(*fileJsLog, portName) : QString();
+}
+
+QString MConfig::readyFile(const QString &pattern, const QString &portName)
+{
+    const QString path = STRConvert(pattern, portName);
     doPathReady(path);
     return path;
 }

@@ -28,7 +28,8 @@ public:
     // missing, reads config.jsn and applies the default templates to absent or empty ones.
     void doInit();
     void doInit(const QString &workDir);
-    // Writes config.jsn atomically. Throws VlError on failure.
+    // Hands config.jsn's new content to the data-file saver, which replaces the file
+    // atomically off this thread and logs a failure ("MDATA").
     void doSave() const;
 
     // Path of a data file: workPath (or ".") + "/mdata/" + name.
@@ -50,6 +51,9 @@ public:
     // The expanded script-log path of a port, prepared for writing; "" when there is no
     // script-log template.
     QString getFileJsLog(const QString &portName) const;
+    // The template expanded for a port and made ready for writing; throws as
+    // doPathReady does. Any thread.
+    static QString readyFile(const QString &pattern, const QString &portName);
 
 private:
     static bool _doPathReady(const QString &dir);

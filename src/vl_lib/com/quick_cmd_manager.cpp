@@ -45,5 +45,5 @@ void QuickCmdManager::doSave(const QString &path) const
     nlohmann::ordered_json json = nlohmann::ordered_json::array();
     for (const auto &cmd : cmds)
         json.push_back(cmd->toJson());
-    DataFile::writeJson(path, json);
+    DataFile::saveJson(path, json);
 }

@@ -24,7 +24,8 @@ public:
     // aside and logged ("MDATA") and gives only empty slots too.
     void doLoad();
     void doLoad(const QString &path);
-    // Writes all slots, replacing the file atomically. Throws VlError on failure.
+    // Hands all slots to the data-file saver, which replaces the file atomically off this
+    // thread and logs a failure ("MDATA").
     void doSave() const;
     void doSave(const QString &path) const;
 

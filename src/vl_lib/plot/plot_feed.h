@@ -1,16 +1,15 @@
 #pragma once
 
-#include "vl_lib/plot/plot_line_splitter.h"
+#include "vl_lib/plot/plot_collector.h"
 #include "vl_lib/plot/plot_series_model.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <functional>
 
-// Takes what a port receives into a plot's series while collecting is on: the numbers of
-// every received text line, and the "plot" values of script rules. Each line and each
-// script result is one row, stamped with the time it is taken in.
+// The plot's series, fed while collecting is on: rows a port collected on its own thread
+// (PlotCollector), or received bytes and script results handed in directly, each line and
+// each script result one row stamped with the time it is taken in.
 class PlotFeed : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +22,8 @@ public:
     // Turning it off forgets a line under way, so it is not glued to later bytes.
     void setCollecting(bool on);
 
+    // Rows with their own times (never earlier than the rows before).
+    void addRows(const QList<PlotRow> &rows);
     // Received bytes, in the order they came.
     void addBytes(QByteArrayView bytes);
     // A script result's "plot" value as JSON text: an object of names and numbers is one
@@ -31,7 +32,7 @@ public:
     void addScriptValues(const QByteArray &json);
     void clear();
 
-    // Seconds since the epoch, read for every row (never going back); tests set their own.
+    // Seconds since the epoch, read for every row handed in directly; tests set their own.
     void setClock(std::function<double()> clock);
 
 signals:
@@ -42,9 +43,7 @@ private:
     double now();
 
     PlotSeriesModel m_model;
-    PlotLineSplitter m_splitter;
+    PlotCollector m_direct;
     bool m_collecting = false;
     std::function<double()> m_clock;
-    double m_epoch = 0;
-    QElapsedTimer m_elapsed;
 };

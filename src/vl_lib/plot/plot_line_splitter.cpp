@@ -3,6 +3,12 @@
 void PlotLineSplitter::feed(QByteArrayView bytes,
                             const std::function<void(QByteArrayView line)> &onLine)
 {
+    feed(bytes, [&onLine](QByteArrayView line, qsizetype) { onLine(line); });
+}
+
+void PlotLineSplitter::feed(QByteArrayView bytes,
+                            const std::function<void(QByteArrayView line, qsizetype end)> &onLine)
+{
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = start;
@@ -16,11 +22,11 @@ void PlotLineSplitter::feed(QByteArrayView bytes,
             } else if (end < bytes.size() && m_pending.isEmpty()) {
                 // A whole line inside these bytes: no copy.
                 if (!piece.isEmpty())
-                    onLine(piece);
+                    onLine(piece, end);
             } else {
                 m_pending.append(piece);
                 if (end < bytes.size()) {
-                    onLine(m_pending);
+                    onLine(m_pending, end);
                     m_pending.clear();
                 }
             }

@@ -14,6 +14,9 @@ public:
     static constexpr qsizetype maxLineLength = 4096;
 
     void feed(QByteArrayView bytes, const std::function<void(QByteArrayView line)> &onLine);
+    // The same, telling where in bytes each line's end is.
+    void feed(QByteArrayView bytes,
+              const std::function<void(QByteArrayView line, qsizetype end)> &onLine);
     void clear();
     qsizetype pendingSize() const { return m_pending.size(); }
 

@@ -262,11 +262,11 @@ void TestAutoReply::labels()
     AutoReply r;
     for (int i = 0; i < labels.size(); ++i) {
         r.smatchType(labels[i]);
-        QCOMPARE(static_cast<int>(r.matchType), types[i]);
+        QCOMPARE(static_cast<int>(r.matchType()), types[i]);
         QCOMPARE(r.smatchLabel(), labels[i]);
     }
     r.smatchType(QStringLiteral("something else"));
-    QCOMPARE(static_cast<int>(r.matchType), 10);
+    QCOMPARE(static_cast<int>(r.matchType()), 10);
     QCOMPARE(AutoReply::labelOf(static_cast<AutoReply::MatchType>(7)), QStringLiteral("任意输入"));
     QCOMPARE(AutoReply::labelOf(static_cast<AutoReply::MatchType>(-1)), QStringLiteral("任意输入"));
 }
@@ -283,7 +283,7 @@ void TestAutoReply::ruleJsonKeepsKeyOrder()
     QCOMPARE(first->name, QStringLiteral("list A"));
     QCOMPARE(first->autoReply.size(), 2);
     const AutoReply &r = *first->autoReply[1];
-    QVERIFY(!r.recvMatch() && !r.sendStr && !r.recvMatchBytes());
+    QVERIFY(!r.recvMatch() && !r.sendStr() && !r.recvMatchBytes());
     QCOMPARE(r.sendScriptFile(), std::optional<QString>(QStringLiteral("/tmp/rule.js")));
     QCOMPARE(first->autoReply[0]->recvMatchBytes(), std::optional<QList<int>>(QList<int>{1, 2}));
 
@@ -300,7 +300,7 @@ void TestAutoReply::missingSendEchoReadsFalse()
         const std::string text = std::string(R"({"matchType":2,"recvMatchHex":false,)") +
                                  R"("sendHex":false,"sendReturn":true)" + echo + "}";
         const auto r = AutoReply::fromJson(nlohmann::ordered_json::parse(text));
-        QVERIFY(!r->sendEcho);
+        QVERIFY(!r->sendEcho());
         QCOMPARE(DataFile::compact(r->toJson()),
                  QByteArray(R"({"matchType":2,"recvMatch":null,"recvMatchHex":false,)"
                             R"("sendStr":null,"sendHex":false,"sendReturn":true,)"
@@ -407,6 +407,7 @@ void TestAutoReply::loadsFromDataDirectory()
     again.doLoad();
     QCOMPARE(again.lists.size(), 1);
     QCOMPARE(again.lists[0]->name, QStringLiteral("list A"));
+    TestFiles::waitForSaves(); // before the folder goes
 }
 
 void TestAutoReply::addRefusesDuplicateName()
@@ -461,7 +462,7 @@ void TestAutoReply::delIgnoresIndexOutOfRange()
     QCOMPARE(list.autoReply.size(), 2);
     list.del(0);
     QCOMPARE(list.autoReply.size(), 1);
-    QCOMPARE(list.autoReply[0]->sendStr, std::optional<QString>(QStringLiteral("b")));
+    QCOMPARE(list.autoReply[0]->sendStr(), std::optional<QString>(QStringLiteral("b")));
 }
 
 void TestAutoReply::copySharesRulesFromIsDeep()
@@ -475,15 +476,15 @@ void TestAutoReply::copySharesRulesFromIsDeep()
 
     source.del(0);
     QCOMPARE(target.autoReply.size(), 2); // the list itself is not shared
-    source.autoReply[0]->sendStr = QStringLiteral("changed");
-    QCOMPARE(target.autoReply[1]->sendStr, std::optional<QString>(QStringLiteral("changed")));
+    source.autoReply[0]->setSendStr(QStringLiteral("changed"));
+    QCOMPARE(target.autoReply[1]->sendStr(), std::optional<QString>(QStringLiteral("changed")));
 
     const auto deep = AutoReplyList::from(target);
     QCOMPARE(deep->name, QStringLiteral("src"));
     QCOMPARE(deep->autoReply.size(), 2);
     QVERIFY(deep->autoReply[0] != target.autoReply[0]);
-    deep->autoReply[1]->sendStr = QStringLiteral("deep");
-    QCOMPARE(target.autoReply[1]->sendStr, std::optional<QString>(QStringLiteral("changed")));
+    deep->autoReply[1]->setSendStr(QStringLiteral("deep"));
+    QCOMPARE(target.autoReply[1]->sendStr(), std::optional<QString>(QStringLiteral("changed")));
 }
 
 void TestAutoReply::ruleCopyAndFrom()

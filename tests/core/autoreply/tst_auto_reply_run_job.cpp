@@ -8,6 +8,7 @@
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/autoreply/auto_reply_run_job.h"
+#include "vl_lib/com/autoreply/js_engine.h"
 #include "vl_lib/com/autoreply/auto_reply_runner.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/mlog.h"
@@ -160,8 +161,10 @@ void TestAutoReplyRunJob::destroyedMidRunWaitsForTheFrame()
     QElapsedTimer clock;
     clock.start();
     job.reset();
-    // At most the frame in progress: one time limit, far below the 19 frames left.
-    QVERIFY2(clock.elapsed() < 10 * 1000, qPrintable(QString::number(clock.elapsed())));
+    // At most the frame in progress: one time limit, far below the 19 frames left (a run
+    // that was not cancelled takes a time limit for each).
+    QVERIFY2(clock.elapsed() < 3 * JsEngine::kDefaultTimeLimit.count(),
+             qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestAutoReplyRunJob::stoppedScriptLogsOnTheLogThread()

@@ -47,6 +47,8 @@ private slots:
     void missingScriptFileIsAnError();
     void wrongShapeFailsTheWholeFrame();
     void endlessScriptIsStoppedAndTheNextFrameRuns();
+    void runawayFramesNeverSilenceTheRun();
+    void meterKeepsCountingAcrossAFailedFrame();
     void runsOnCopiesOfTheRules();
     void resetStartsAfreshAndRereadsTheScript();
     void singleRule();
@@ -145,8 +147,8 @@ void TestAutoReplyRunner::scriptErrorNamesRuleLineAndStack()
     QVERIFY2(error.stack.contains(QStringLiteral("at check (")), qPrintable(error.stack));
     QVERIFY2(error.stack.contains(QStringLiteral("at parse (")), qPrintable(error.stack));
     QVERIFY(error.text().startsWith(error.message + u'\n'));
-    // A failed run leaves the state empty, as on a port.
-    QCOMPARE(bad.state, std::optional<QByteArray>("{}"));
+    // A failed run leaves the state as it was, as on a port.
+    QCOMPARE(bad.state, good.state);
 }
 
 void TestAutoReplyRunner::syntaxErrorNamesItsLine()
@@ -207,6 +209,59 @@ void TestAutoReplyRunner::endlessScriptIsStoppedAndTheNextFrameRuns()
     QCOMPARE(next.replies, QList<QByteArray>{bytes("02")});
 }
 
+void TestAutoReplyRunner::runawayFramesNeverSilenceTheRun()
+{
+    // A port pauses a rule after two runs in a row stopped by a limit; a test run tries every
+    // frame, so the frames after the runaways are answered (or say why not).
+    ScriptFiles scripts;
+    const auto rule = scripts.rule("function parse(f, s) {\n"
+                                   "  if (f[0] === 1) for (;;) {}\n"
+                                   "  return [f[0]];\n"
+                                   "}\n");
+    AutoReplyRunner runner(*rule);
+    const QList<AutoReplyRunner::Result> results =
+        runner.run({bytes("01"), bytes("01"), bytes("01"), bytes("02"), bytes("01"), bytes("03")});
+    for (const qsizetype stopped : {0, 1, 2, 4}) {
+        QCOMPARE(results[stopped].errors.size(), 1);
+        QVERIFY2(results[stopped].errors[0].message.contains(QStringLiteral("stopped after")),
+                 qPrintable(results[stopped].errors[0].message));
+    }
+    QCOMPARE(results[3].replies, QList<QByteArray>{bytes("02")});
+    QCOMPARE(results[5].replies, QList<QByteArray>{bytes("03")});
+}
+
+void TestAutoReplyRunner::meterKeepsCountingAcrossAFailedFrame()
+{
+    // The simulated meter of the README: a frame whose script throws leaves the state as it
+    // was, so the read count goes on instead of turning into NaN.
+    ScriptFiles scripts;
+    const auto rule = scripts.rule(
+        "function crc16(bytes) {\n"
+        "  var crc = 0xffff;\n"
+        "  for (var i = 0; i < bytes.length; i++) {\n"
+        "    crc ^= bytes[i];\n"
+        "    for (var b = 0; b < 8; b++) crc = (crc & 1) ? (crc >>> 1) ^ 0xa001 : crc >>> 1;\n"
+        "  }\n"
+        "  return [crc & 0xff, crc >>> 8];\n"
+        "}\n"
+        "function parse(frame, state) {\n"
+        "  var reads = state === null ? 0 : state.reads;\n"
+        "  if (frame[1] !== 3) throw new Error('function ' + frame[1] + ' is not simulated');\n"
+        "  var reply = [1, 3, 2, 0, 230];\n"
+        "  reads = reads + 1;\n"
+        "  return {rpl: reply.concat(crc16(reply)), reads: reads};\n"
+        "}\n");
+    AutoReplyRunner runner(*rule);
+    const QList<AutoReplyRunner::Result> results = runner.run(
+        {bytes("01 03 00 00 00 01 84 0a"), bytes("01 06 00 00 00 02 08 0b"),
+         bytes("01 03 00 00 00 01 84 0a")});
+    QCOMPARE(results[0].state, std::optional<QByteArray>(R"({"reads":1})"));
+    QCOMPARE(results[1].errors.size(), 1);
+    QCOMPARE(results[1].state, std::optional<QByteArray>(R"({"reads":1})"));
+    QVERIFY(results[2].ok());
+    QCOMPARE(results[2].state, std::optional<QByteArray>(R"({"reads":2})"));
+}
+
 void TestAutoReplyRunner::runsOnCopiesOfTheRules()
 {
     ScriptFiles scripts;
@@ -252,7 +307,7 @@ void TestAutoReplyRunner::resetStartsAfreshAndRereadsTheScript()
 void TestAutoReplyRunner::singleRule()
 {
     const auto rule = plainRule(AutoReply::MatchType::Tail, "0d", "4f 4b");
-    rule->sendReturn = true;
+    rule->setSendReturn(true);
     AutoReplyRunner runner(*rule);
     QCOMPARE(runner.list().autoReply.size(), 1);
     QCOMPARE(runner.run(bytes("41540d")).replies, QList<QByteArray>{bytes("4f4b0d")});

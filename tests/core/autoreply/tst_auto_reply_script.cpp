@@ -259,8 +259,8 @@ void TestAutoReplyScript::javaScriptError()
     QVERIFY2(traces.contains(QStringLiteral("tmpStr:")), qPrintable(traces.lines.join('\n')));
     QVERIFY2(traces.contains(trace), qPrintable(traces.lines.join('\n')));
     QVERIFY(log.lines().isEmpty());
-    // A failed run leaves the entry with an empty state.
-    QCOMPARE(host.vars, std::optional<QByteArray>("{}"));
+    // A failed run leaves the entry's state as it was.
+    QCOMPARE(host.vars, std::optional<QByteArray>(R"({"old":1})"));
 }
 
 void TestAutoReplyScript::endlessLoopIsStopped_data()

@@ -2,6 +2,7 @@
 // frames files, and kept per auto-reply list in the data folder.
 
 #include "support/test_data.h"
+#include "support/test_files.h"
 #include "vl_lib/com/autoreply/bench_frames.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
@@ -79,6 +80,7 @@ void TestBenchFrames::keptPerList()
     QCOMPARE(at->text, QStringLiteral("AT\nAT+GMR"));
     QCOMPARE(at->format, FrameLines::Format::Text);
     QVERIFY(!BenchFrames::kept(QString()));
+    TestFiles::waitForSaves(); // before the folder goes
 }
 
 void TestBenchFrames::unreadableFileKeepsNothingAndIsReplaced()
@@ -95,6 +97,7 @@ void TestBenchFrames::unreadableFileKeepsNothingAndIsReplaced()
     QVERIFY(kept);
     QCOMPARE(kept->text, QStringLiteral("01"));
     // The unreadable file was set aside before it was replaced.
+    TestFiles::waitForSaves();
     QVERIFY(!QDir(dir.path() + QStringLiteral("/mdata"))
                  .entryList({QStringLiteral("benchFrames.jsn.unreadable-*")})
                  .isEmpty());

@@ -5,6 +5,7 @@
 #include "support/script_files.h"
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
+#include "vl_lib/com/autoreply/rule_stats.h"
 #include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/managers.h"
 
@@ -23,6 +24,8 @@ private slots:
     void noteNamesRuleLineAndMessage();
     void atMostOneNoteASecond();
     void goodFramesGiveNoNote();
+    void wrongShapeGivesANoteAndCounts_data();
+    void wrongShapeGivesANoteAndCounts();
 };
 
 namespace {
@@ -86,6 +89,33 @@ void TestScriptErrorNote::goodFramesGiveNoNote()
     com->onFrame(QByteArray::fromHex("01"));
     com->onFrame(QByteArray::fromHex("09"));
     QCOMPARE(notes(*com), 0);
+}
+
+void TestScriptErrorNote::wrongShapeGivesANoteAndCounts_data()
+{
+    QTest::addColumn<QByteArray>("returned");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("rpl text") << QByteArray(R"({rpl: "OK"})") << QStringLiteral("not an array");
+    QTest::newRow("fraction") << QByteArray("[1.5]") << QStringLiteral("not an integer");
+    QTest::newRow("log number") << QByteArray("{log: 5}") << QStringLiteral("not a text");
+}
+
+void TestScriptErrorNote::wrongShapeGivesANoteAndCounts()
+{
+    // A result of the wrong shape fails the frame like a thrown error: the terminal says so
+    // and the rule's figures count it.
+    QFETCH(QByteArray, returned);
+    QFETCH(QString, why);
+    const auto com = entryWith(m_scripts.rule("function parse(f) { return " + returned + "; }"));
+    com->onFrame(QByteArray::fromHex("02"));
+    const QString text = com->recvText();
+    QCOMPARE(notes(*com), 1);
+    QVERIFY2(text.contains(QStringLiteral("*** 脚本规则 2 出错: ")) && text.contains(why),
+             qPrintable(text));
+    const RuleStats stats = com->ruleStats();
+    QVERIFY(stats.rules().size() >= 2);
+    QCOMPARE(stats.rules()[1].errors, std::uint64_t(1));
+    QCOMPARE(stats.rules()[1].matched, std::uint64_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestScriptErrorNote)

@@ -192,7 +192,8 @@ void TestScriptResults::resultBeyondLimits()
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].contains(QStringLiteral("auto-reply script ")) && lines[0].contains(why),
              qPrintable(lines[0].left(300)));
-    QCOMPARE(host.vars, std::optional<QByteArray>("{}"));
+    // A stopped run leaves the state as it was.
+    QCOMPARE(host.vars, std::optional<QByteArray>(R"({"old":1})"));
     QVERIFY(host.logs.isEmpty());
     // The rule answers the next frame.
     QCOMPARE(rule->didRecved("!", host), QList<int>{0x21});

@@ -3,11 +3,13 @@
 
 #include "support/bus_recorder.h"
 #include "support/log_capture.h"
+#include "support/test_files.h"
 #include "support/test_timers.h"
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/autoreply/auto_reply_manager.h"
 #include "vl_lib/com/entry/com.h"
+#include "vl_lib/com/entry/port_work.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
@@ -38,12 +40,14 @@ Json required()
 
 QByteArray readFile(const QString &path)
 {
+    TestFiles::waitForSaves();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeFile(const QString &path, const QByteArray &content)
 {
+    TestFiles::waitForSaves();
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
@@ -80,7 +84,11 @@ private slots:
             std::make_shared<AutoReplyList>(QStringLiteral("answers")));
     }
 
-    void init() { QFile::remove(MConfig::instance().dataPath(QStringLiteral("comList.jsn"))); }
+    void init()
+    {
+        TestFiles::waitForSaves();
+        QFile::remove(MConfig::instance().dataPath(QStringLiteral("comList.jsn")));
+    }
 
     void defaults()
     {
@@ -278,7 +286,10 @@ private slots:
         twin->options.recvHex = true;
         live.copy(*twin);
         QCOMPARE(live.com(), QStringLiteral("COM9"));
-        QCOMPARE(live.driver().comId(), QStringLiteral("COM9"));
+        // The port's work takes the new settings too.
+        QString handed;
+        live.inPort([&handed](PortWork &work) { handed = work.settings().options.com; });
+        QCOMPARE(handed, QStringLiteral("COM9"));
         QCOMPARE(live.baudrate(), 9600);
         QVERIFY(live.options.recvHex);
         QCOMPARE(live.options.sendStr, QStringLiteral("keep"));
@@ -359,19 +370,20 @@ private slots:
         QFETCH(QString, shown);
         const QString path = m_dir.path() + QStringLiteral("/note.log");
         Com com(QStringLiteral("COM1"), ComOptions{.recvSave = true});
-        com.recvFilePath = path;
+        com.setRecvFilePath(path);
         com.addRecved(before);
         BusRecorder bus;
         com.showNote(QStringLiteral("port lost"));
+        com.settle();
         QCOMPARE(com.recvText(), before + shown);
-        // Announced like received data: same event, same members.
-        QTRY_COMPARE(bus.shownTexts(), QStringList{shown});
+        // Announced like received data: the same event for the entry.
+        QTRY_COMPARE(bus.count(MEventType::show_recv), 1);
         QCOMPARE(bus.events().first().data.toMap().value(QStringLiteral("id")).toString(),
                  com.options.id);
         // Neither recorded nor counted, and no activity.
         com.doDisconnect(); // writes out what the receive file holds
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(com.comState.recvCount, 0);
+        QCOMPARE(com.comState.recvCount.load(), 0);
         QCOMPARE(com.recvActive, 0);
         QCOMPARE(bus.count(MEventType::update_list), 0);
     }
@@ -382,16 +394,14 @@ private slots:
         QFile::remove(path);
         BusRecorder bus;
         Com com(QStringLiteral("COM1"), ComOptions{.showSend = true, .recvSave = true});
-        com.recvFilePath = path;
+        com.setRecvFilePath(path);
         com.doSend(QStringLiteral("AB"));
         com.showNote(QStringLiteral("reconnected"));
         com.doSend(QStringLiteral("CD"));
+        com.settle();
+        // The note in between the sends, in the view only.
         QCOMPARE(com.recvText(), QStringLiteral("[SEND:]AB\n*** reconnected ***\n[SEND:]CD\n"));
-        // The sends are announced as ever, the note in between.
         QTRY_COMPARE(bus.count(MEventType::update_list), 2);
-        QCOMPARE(bus.shownTexts(), (QStringList{QStringLiteral("[SEND:]AB\n"),
-                                                QStringLiteral("*** reconnected ***\n"),
-                                                QStringLiteral("[SEND:]CD\n")}));
         com.doDisconnect();
         QCOMPARE(readFile(path), QByteArray("[SEND:]AB\n[SEND:]CD\n"));
     }
@@ -406,12 +416,16 @@ private slots:
                                                    .showSend = true});
         QCOMPARE(com.doSendStr(), 2);
         QCOMPARE(com.sendActive, 6);
+        com.settle();
         QCOMPARE(com.recvText(), QStringLiteral("[SEND:]01 02\n"));
-        QCOMPARE(com.comState.sendCount, 0);
+        QCOMPARE(com.comState.sendCount.load(), 0);
         QTRY_COMPARE(bus.count(MEventType::update_list), 1);
-        QCOMPARE(bus.shownTexts(), QStringList{QStringLiteral("[SEND:]01 02\n")});
-        QCOMPARE(bus.events().first().data.toMap().value(QStringLiteral("id")).toString(),
-                 com.options.id);
+        QTRY_COMPARE(bus.count(MEventType::show_recv), 1);
+        for (const MyBusEvent &event : bus.events()) {
+            if (event.type == MEventType::show_recv)
+                QCOMPARE(event.data.toMap().value(QStringLiteral("id")).toString(),
+                         com.options.id);
+        }
     }
 
     void sendValues_data()
@@ -442,8 +456,10 @@ private slots:
         QCOMPARE(com.sendActive, count > 0 ? 6 : 0);
         // The echo needs showSend; with it on, the bytes appear tagged.
         com.options.showSend = true;
+        com.settle();
         com.cleanRecved();
         com.doSend(text);
+        com.settle();
         QCOMPARE(com.recvText(),
                  echo.isEmpty() ? QString() : QStringLiteral("[SEND:]") + echo + u'\n');
     }
@@ -487,7 +503,9 @@ private slots:
                                                    .showSend = true});
         com.startRepeatTimer();
         QTRY_VERIFY(com.recvText().contains(QStringLiteral("[SEND:]a\n")));
+        // A changed text reaches the running timer once it is handed over (as a save does).
         com.options.sendStr = QStringLiteral("b");
+        com.syncSettings();
         QTRY_VERIFY(com.recvText().contains(QStringLiteral("[SEND:]b\n")));
         com.stopRepeatTimer();
         const QString before = com.recvText();
@@ -506,16 +524,10 @@ private slots:
         com.options.autoReplyEnable = true;
         BusRecorder bus;
         com.onFrame("hi");
-        QVERIFY(BusRecorder::waitForDelivery());
-        QStringList order;
-        for (const MyBusEvent &event : bus.events()) {
-            order.append(event.type == MEventType::update_list
-                             ? QStringLiteral("update_list")
-                             : event.data.toMap().value(QStringLiteral("str")).toString());
-        }
-        QCOMPARE(order, (QStringList{QStringLiteral("[RECV:]hi\n"), QStringLiteral("update_list"),
-                                     QStringLiteral("[SEND:]ok\n"), QStringLiteral("update_list")}));
-        QCOMPARE(com.comState.recvCount, 2);
+        com.settle();
+        QCOMPARE(com.recvText(), QStringLiteral("[RECV:]hi\n[SEND:]ok\n"));
+        QCOMPARE(com.comState.recvCount.load(), 2);
+        QCOMPARE(com.recvActive, 6);
     }
 
     void jsLog()
@@ -523,8 +535,8 @@ private slots:
         Com com(QStringLiteral("/dev/ttyS9"), {}, services());
         com.doJsLogSave(QStringLiteral("value=5"));
         com.doJsLogSave(QStringLiteral("second"));
-        QCOMPARE(*com.jsLogPath, m_dir.path() + QStringLiteral("/js/jsLog_ttyS9.log"));
-        const QStringList lines = QString::fromUtf8(readFile(*com.jsLogPath)).split(u'\n');
+        QCOMPARE(*com.jsLogPath(), m_dir.path() + QStringLiteral("/js/jsLog_ttyS9.log"));
+        const QStringList lines = QString::fromUtf8(readFile(*com.jsLogPath())).split(u'\n');
         QCOMPARE(lines.size(), 3);
         QVERIFY(QRegularExpression(QStringLiteral(R"(^\[\d{4}-\d\d-\d\d )") + timePattern +
                                    QStringLiteral(R"(\]value=5$)"))
@@ -534,7 +546,7 @@ private slots:
         // A new entry in this run empties the file at its first line.
         Com again(QStringLiteral("/dev/ttyS9"), {}, services());
         again.doJsLogSave(QStringLiteral("fresh"));
-        QCOMPARE(QString::fromUtf8(readFile(*com.jsLogPath)).count(u'\n'), 1);
+        QCOMPARE(QString::fromUtf8(readFile(*com.jsLogPath())).count(u'\n'), 1);
     }
 
     // The port list.

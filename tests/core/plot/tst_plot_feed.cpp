@@ -6,6 +6,7 @@
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/entry/com.h"
+#include "vl_lib/com/entry/port_work.h"
 #include "vl_lib/plot/plot_feed.h"
 
 #include <QFile>
@@ -188,14 +189,16 @@ void TestPlotFeed::entryHandsFramesAndScriptValuesOn()
     com.options.autoReplyEnable = true;
     PlotFeed feed;
     feed.setCollecting(true);
-    connect(&com, &Com::frameReceived, &feed, [&](const QByteArray &f) { feed.addBytes(f); });
-    connect(&com, &Com::scriptPlotted, &feed, &PlotFeed::addScriptValues);
+    com.setPlotCollecting(true);
     com.onFrame("a=1 b=2\n");
     com.onFrame("a=3\n");
+    feed.addRows(com.takePlotRows());
     QCOMPARE(feed.model().rowCount(), 4);
     QCOMPARE(lastValues(feed.model()), (QVariantMap{{"a", 3.0}, {"b", 2.0}, {"len", 4.0}}));
     // The entry's state holds the plot key like any other.
-    QCOMPARE(*com.jsVars(), QByteArray(R"({"plot":{"len":4}})"));
+    std::optional<QByteArray> state;
+    com.inPort([&state](PortWork &work) { state = work.scriptState(); });
+    QCOMPARE(state, std::optional<QByteArray>(R"({"plot":{"len":4}})"));
 }
 
 QTEST_GUILESS_MAIN(TestPlotFeed)

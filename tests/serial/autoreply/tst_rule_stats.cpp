@@ -74,7 +74,8 @@ void TestRuleStats::countedPerRuleAndResetAtConnect()
     QTRY_COMPARE(com.comState.recvCount, 5);
     QTRY_VERIFY(com.ruleStats().rules().size() >= 2 && com.ruleStats().rules()[1].errors == 1);
 
-    const auto &rules = com.ruleStats().rules();
+    const RuleStats stats = com.ruleStats();
+    const auto &rules = stats.rules();
     const RuleStats::Rule &plain = rules[0];
     QCOMPARE(plain.matched, 1u);
     QCOMPARE(plain.sent, 1u);

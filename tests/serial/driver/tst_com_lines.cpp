@@ -3,12 +3,13 @@
 // control owns, breaks, the modem inputs following the device, line error counts with their
 // note, DTR/DSR flow control in both directions, and a failed reading taken as an unplug.
 
+#include "support/port_probe.h"
 #include "support/bus_recorder.h"
 #include "support/log_capture.h"
 #include "support/reader_hand_over.h"
 #include "virtual_ports.h"
 #include "vl_lib/com/entry/com.h"
-#include "vl_lib/com/driver/serial/com_lines.h"
+#include "vl_lib/com/entry/com_lines.h"
 #include "vl_lib/com/driver/serial/com_process.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/com/driver/serial/port_reader.h"
@@ -129,22 +130,27 @@ private slots:
 
         changed.clear();
         QVERIFY(com.lines().setDtr(false));
+        com.settle();
         QVERIFY(!dtrUp(1));
         QVERIFY(rtsUp(1));
         QVERIFY(!com.lines().dtr());
         QVERIFY(com.lines().setRts(false));
+        com.settle();
         QVERIFY(!rtsUp(1));
         QCOMPARE(changed.size(), 2);
         // A change of the line settings on the open port keeps the levels set.
         com.setBaudrate(9600);
+        com.settle();
         QVERIFY(!dtrUp(1) && !rtsUp(1));
         QVERIFY(com.lines().setDtr(true));
+        com.settle();
         QVERIFY(dtrUp(1));
 
         // A flow control set on the open port applies at once and owns its line.
         LineSettings line = com.options.line;
         line.flow = FlowControl::RtsCts;
         com.setLine(line);
+        com.settle();
         termios t{};
         QVERIFY(m_ports.portTermios(1, &t));
         QVERIFY(t.c_cflag & CRTSCTS);
@@ -152,8 +158,10 @@ private slots:
         QVERIFY(!com.lines().dtrOwned());
         QVERIFY(!com.lines().setRts(true));
         QVERIFY(com.lines().setDtr(false));
+        com.settle();
         line.flow = FlowControl::DtrDsr;
         com.setLine(line);
+        com.settle();
         QVERIFY(m_ports.portTermios(1, &t));
         QVERIFY(!(t.c_cflag & CRTSCTS));
         QVERIFY(com.lines().dtrOwned());
@@ -161,6 +169,7 @@ private slots:
         QVERIFY(!com.lines().setDtr(false));
         QVERIFY(dtrUp(1));
         QVERIFY(com.lines().setRts(true));
+        com.settle();
         QVERIFY(rtsUp(1));
 
         // The next connect takes the entry's levels again.
@@ -177,6 +186,7 @@ private slots:
         Com com(VirtualPorts::portName(4), ComOptions{.gapTime = manualGap});
         QVERIFY(com.doConnect());
         QVERIFY(com.lines().sendBreak());
+        com.settle();
         // The call came back with the break still held: nothing waited for it.
         QVERIFY(m_ports.breakState(4).on);
         QVERIFY(com.lines().isBreaking());
@@ -187,6 +197,7 @@ private slots:
         QVERIFY2(held >= ComLines::kBreakMs - 10, qPrintable(QString::number(held)));
         // A disconnect during a break ends it.
         QVERIFY(com.lines().sendBreak());
+        com.settle();
         QVERIFY(m_ports.breakState(4).on);
         com.doDisconnect();
         QVERIFY(!m_ports.breakState(4).on);
@@ -253,7 +264,7 @@ private slots:
         m_ports.setLineErrors(3, 9, 1, 2, 0, 0);
         QTRY_COMPARE(notes(com).size(), 1);
         QCOMPARE(notes(com).first(), QStringLiteral("*** 线路错误(自连接起): 帧错误 2, 校验错误 1 ***"));
-        QCOMPARE(com.lines().errors()->frame, 2u);
+        QTRY_COMPARE(com.lines().errors()->frame, 2u);
         QCOMPARE(com.lines().errors()->parity, 1u);
         // More within the second: counted at once, told of a second after the first note.
         m_ports.setLineErrors(3, 9, 1, 5, 1, 4);
@@ -275,7 +286,7 @@ private slots:
         QVERIFY(com.doConnect());
         QVERIFY(com.lines().inputs());
         QVERIFY(!com.lines().errors());
-        QVERIFY(!com.driver().lineErrors());
+        QVERIFY(!onDriver(com, [&](ComDriver &d) { return d.lineErrors(); }));
         QVERIFY(notes(com).isEmpty());
         com.doDisconnect();
     }
@@ -334,9 +345,9 @@ private slots:
         BusRecorder bus;
         Com com(VirtualPorts::portName(6), ComOptions{.gapTime = manualGap, .reconnect = false});
         QVERIFY(com.doConnect());
-        ReaderHandOver::atOnce(com.driver());
+        ReaderHandOver::atOnce(com);
         QVERIFY(m_ports.writePeer(6, "before"));
-        QTRY_COMPARE(com.driver().framer().buffer(), QByteArray("before"));
+        QTRY_COMPARE(onDriver(com, [](ComDriver &d) { return d.framer().buffer(); }), QByteArray("before"));
         m_ports.setModemReadsFail(6, true);
         QTRY_VERIFY(!com.isConnected());
         QVERIFY(!m_ports.isPortOpen(6));

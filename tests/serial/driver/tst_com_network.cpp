@@ -4,6 +4,8 @@
 // are refused, not answered or not negotiated, none of them holding the event loop.
 
 #include "ser2net_server.h"
+#include "support/frame_tap.h"
+#include "support/port_probe.h"
 #include "support/bus_recorder.h"
 #include "support/log_capture.h"
 #include "support/silent_port.h"
@@ -132,9 +134,7 @@ private slots:
     {
         QFETCH(int, port);
         Com com(m_server.portName(port), ComOptions{.gapTime = 20});
-        QByteArray received;
-        connect(&com, &Com::frameReceived, this,
-                [&received](const QByteArray &frame) { received += frame; });
+        FrameTap received(com);
         const auto outcome = connectAndWait(com);
         QVERIFY(outcome);
         QVERIFY2(outcome->ok, qPrintable(outcome->reason));
@@ -147,7 +147,7 @@ private slots:
 
         QVERIFY(m_ports.writePeer(port, bytes));
         QTRY_COMPARE(received.size(), bytes.size());
-        QCOMPARE(received, bytes);
+        QCOMPARE(received.bytes(), bytes);
         QCOMPARE(com.comState.recvCount, bytes.size());
         com.doDisconnect();
         QVERIFY(!com.isConnected());
@@ -182,23 +182,23 @@ private slots:
         com.setDatabits(6);
         QTRY_VERIFY(termiosIs(B57600, CS6, false, false, false));
 
-        QVERIFY(com.driver().setDtr(false));
+        QVERIFY(onDriver(com, [&](ComDriver &d) { return d.setDtr(false); }));
         QTRY_COMPARE(m_ports.modemLines(kTelnet) & (TIOCM_DTR | TIOCM_RTS), TIOCM_RTS);
-        QVERIFY(com.driver().setRts(false));
+        QVERIFY(onDriver(com, [&](ComDriver &d) { return d.setRts(false); }));
         QTRY_COMPARE(m_ports.modemLines(kTelnet) & (TIOCM_DTR | TIOCM_RTS), 0);
-        QVERIFY(com.driver().setDtr(true));
+        QVERIFY(onDriver(com, [&](ComDriver &d) { return d.setDtr(true); }));
         QTRY_COMPARE(m_ports.modemLines(kTelnet) & (TIOCM_DTR | TIOCM_RTS), TIOCM_DTR);
-        QVERIFY(com.driver().sendBreak(20));
+        QVERIFY(onDriver(com, [&](ComDriver &d) { return d.sendBreak(20); }));
 
         m_ports.setModemInputs(kTelnet, TIOCM_CTS | TIOCM_RNG);
-        QTRY_COMPARE(com.driver().modemInputs().value_or(ComDriver::ModemInputs{.dsr = true}),
+        QTRY_COMPARE(onDriver(com, [&](ComDriver &d) { return d.modemInputs(); }).value_or(ComDriver::ModemInputs{.dsr = true}),
                      (ComDriver::ModemInputs{.cts = true, .ri = true}));
         m_ports.setModemInputs(kTelnet, TIOCM_CTS | TIOCM_DSR | TIOCM_CAR);
-        QTRY_COMPARE(com.driver().modemInputs().value_or(ComDriver::ModemInputs{}),
+        QTRY_COMPARE(onDriver(com, [&](ComDriver &d) { return d.modemInputs(); }).value_or(ComDriver::ModemInputs{}),
                      (ComDriver::ModemInputs{.cts = true, .dsr = true, .dcd = true}));
-        QCOMPARE(com.driver().lineErrors(), ComDriver::LineErrorCounts{});
+        QCOMPARE(onDriver(com, [&](ComDriver &d) { return d.lineErrors(); }), ComDriver::LineErrorCounts{});
         com.doDisconnect();
-        QVERIFY(!com.driver().modemInputs());
+        QVERIFY(!onDriver(com, [&](ComDriver &d) { return d.modemInputs(); }));
     }
 
     // On raw TCP the line settings do not apply: the port keeps what ser2net set.
@@ -206,11 +206,11 @@ private slots:
     {
         Com com(m_server.portName(kRaw), ComOptions{.line = {.baudrate = 9600, .databits = 7}});
         QVERIFY(connectAndWait(com).value_or(ComDriver::ConnectResult{}).ok);
-        QVERIFY(!com.driver().setDtr(false));
-        QVERIFY(!com.driver().setRts(false));
-        QVERIFY(!com.driver().sendBreak(20));
-        QVERIFY(!com.driver().modemInputs());
-        QVERIFY(!com.driver().lineErrors());
+        QVERIFY(!onDriver(com, [&](ComDriver &d) { return d.setDtr(false); }));
+        QVERIFY(!onDriver(com, [&](ComDriver &d) { return d.setRts(false); }));
+        QVERIFY(!onDriver(com, [&](ComDriver &d) { return d.sendBreak(20); }));
+        QVERIFY(!onDriver(com, [&](ComDriver &d) { return d.modemInputs(); }));
+        QVERIFY(!onDriver(com, [&](ComDriver &d) { return d.lineErrors(); }));
         com.setBaudrate(300);
         // A round trip shows that anything sent by now has reached the port.
         QVERIFY(m_ports.writePeer(kRaw, "ping"));
@@ -234,17 +234,16 @@ private slots:
         for (qsizetype i = 0; i < total; ++i)
             bytes[i] = (i & 3) == 0 ? char(0xff) : char((i * 131 + (i >> 12)) & 0xff);
         Com com(m_server.portName(port), ComOptions{.gapTime = 10});
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        connect(&com, &Com::frameReceived, this,
-                [&hash](const QByteArray &frame) { hash.addData(frame); });
+        FrameTap tap(com);
         QVERIFY(connectAndWait(com).value_or(ComDriver::ConnectResult{}).ok);
         // A raw TCP connection is up before ser2net has opened the device, which may drop what
         // the device sent meanwhile: a byte through to the device shows that it is open.
         com.doSendBytes(QByteArray(1, '\0'));
         QCOMPARE(collect(port, 1), QByteArray(1, '\0'));
         QVERIFY(feed(port, bytes, [&] { return com.comState.recvCount >= total; }));
-        QCOMPARE(com.comState.recvCount, total);
-        QCOMPARE(hash.result(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+        QCOMPARE(com.comState.recvCount.load(), total);
+        QCOMPARE(QCryptographicHash::hash(tap.bytes(), QCryptographicHash::Sha256),
+                 QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
         com.doDisconnect();
     }
 
@@ -285,9 +284,7 @@ private slots:
         QVERIFY2(server.start(&error), qPrintable(error));
         // Without reconnecting: the entry stays closed.
         Com com(server.portName(0), ComOptions{.gapTime = 10, .reconnect = false});
-        QByteArray streamed;
-        connect(&com, &Com::frameReceived, this,
-                [&streamed](const QByteArray &frame) { streamed += frame; });
+        FrameTap streamed(com);
         QVERIFY(connectAndWait(com).value_or(ComDriver::ConnectResult{}).ok);
         LogCapture log;
         BusRecorder bus;
@@ -309,8 +306,8 @@ private slots:
         QVERIFY2(errors.first().contains(server.portName(0)), qPrintable(errors.first()));
         QCOMPARE(bus.count(MEventType::update_right), 1);
         // The stream arrived whole up to the end: every byte is an "x".
-        QCOMPARE(streamed.size(), com.comState.recvCount);
-        QCOMPARE(streamed.count('x'), streamed.size());
+        QCOMPARE(streamed.size(), com.comState.recvCount.load());
+        QCOMPARE(streamed.bytes().count('x'), streamed.size());
 
         const qint64 sent = com.comState.sendCount;
         QCOMPARE(com.doSend(QStringLiteral("x")), 1);
@@ -426,7 +423,7 @@ private slots:
         QVERIFY(!first);
         QVERIFY(com.isConnecting());
         com.doDisconnect();
-        QVERIFY(first && first->cancelled && !first->ok);
+        QTRY_VERIFY(first && first->cancelled && !first->ok);
         QVERIFY(!com.isConnecting());
         QVERIFY(com.recvText().isEmpty());
     }
@@ -439,7 +436,7 @@ private slots:
         QVERIFY(com.doConnect());
         QVERIFY(com.isConnected());
         // The server reports its modem lines once it has answered the negotiation.
-        QTRY_VERIFY(com.driver().modemInputs().has_value());
+        QTRY_VERIFY(onDriver(com, [&](ComDriver &d) { return d.modemInputs(); }).has_value());
         QVERIFY(m_ports.writePeer(kTelnet, "sync"));
         QTRY_COMPARE(com.comState.recvCount, 4);
         com.doDisconnect();
@@ -482,7 +479,7 @@ private slots:
             peer->write(round);
         QTRY_COMPARE_WITH_TIMEOUT(com.comState.recvCount, 4 * rounds, 20000);
         QVERIFY(com.isConnected());
-        QVERIFY(!com.driver().modemInputs());
+        QVERIFY(!onDriver(com, [&](ComDriver &d) { return d.modemInputs(); }));
         QVERIFY(com.recvText().startsWith(QStringLiteral("datadata")));
         // The opening requests and commands, and a few answers per option.
         QVERIFY2(answered < 1000, qPrintable(QString::number(answered)));

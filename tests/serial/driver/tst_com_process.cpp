@@ -404,16 +404,16 @@ private slots:
         // Without reconnecting: the entry stays closed.
         Com com(VirtualPorts::portName(2), ComOptions{.gapTime = manualGap, .reconnect = false});
         QVERIFY(com.doConnect());
-        ReaderHandOver::atOnce(com.driver());
+        ReaderHandOver::atOnce(com);
         QVERIFY(m_ports.writePeer(2, "last words"));
-        QTRY_COMPARE(com.driver().framer().buffer().size(), 10);
+        QTRY_COMPARE(ReaderHandOver::buffered(com), 10);
         m_ports.closePeer(2);
         // The driver notices, delivers what it had, logs once and closes itself.
         QTRY_VERIFY(!com.isConnected());
         QCOMPARE(com.recvText(), QStringLiteral("last words"));
         QTRY_COMPARE(bus.count(MEventType::update_right), 1);
         QCOMPARE(bus.events().last().data.toString(), com.options.id);
-        QVERIFY(bus.count(MEventType::update_list) >= 2);
+        QVERIFY(bus.count(MEventType::update_list) >= 1);
         // Whatever the port's threads handed over before they stopped has been taken.
         QVERIFY(BusRecorder::waitForDelivery());
         QCOMPARE(log.withTag(QStringLiteral("MDATA")).size(), 1);

@@ -5,11 +5,14 @@
 
 #include "support/bus_recorder.h"
 #include "support/test_data.h"
+#include "support/test_files.h"
 #include "virtual_ports.h"
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/autoreply/auto_reply_manager.h"
 #include "vl_lib/com/entry/com.h"
+#include "vl_lib/com/driver/serial/reconnect_watch.h"
+#include "vl_lib/com/entry/port_work.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/com/driver/serial/serial_devices.h"
@@ -24,6 +27,7 @@ namespace {
 
 QByteArray readFile(const QString &path)
 {
+    TestFiles::waitForSaves();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -202,7 +206,7 @@ private slots:
         ComManager::instance().coms.clear();
         ComManager::instance().addCom(com);
         QVERIFY(com->doConnect());
-        const QString path = *com->recvFilePath;
+        const QString path = *com->recvFilePath();
         QVERIFY(m_ports.writePeer(0, "ping 1\n"));
         QCOMPARE(m_ports.collectPeer(0, 4), QByteArray("pong"));
 
@@ -223,7 +227,7 @@ private slots:
         QVERIFY(m_ports.writePeer(backAs, "ping 2\n"));
         QCOMPARE(m_ports.collectPeer(backAs, 4), QByteArray("pong"));
         QTRY_VERIFY(com->recvText().endsWith(QStringLiteral("ping 2\n")));
-        QCOMPARE(*com->recvFilePath, path);
+        QCOMPARE(*com->recvFilePath(), path);
         com->doDisconnect();
         QCOMPARE(QString::fromUtf8(readFile(path)), withoutNotes(com->recvText()));
         QVERIFY(readFile(path).startsWith("ping 1\n"));
@@ -276,7 +280,9 @@ private slots:
         QVERIFY(com->doConnect());
         m_ports.closePeer(2);
         QTRY_VERIFY(com->isWaitingForDevice());
-        QPointer<ReconnectWatch> watch(&com->reconnectWatch());
+        QPointer<ReconnectWatch> watch;
+        com->inPort([&watch](PortWork &work) { watch = &work.reconnectWatch(); });
+        QVERIFY(watch);
         com.reset();
         QVERIFY(!watch);
         QString error;

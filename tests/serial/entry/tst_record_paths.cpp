@@ -151,7 +151,7 @@ void TestRecordPaths::ownFilesAreNotRecordedInto()
         std::unique_ptr<Com> com = connectedEntry(recordTo);
         QVERIFY(com);
         // Recording is off for this connect.
-        QVERIFY(!com->recvFilePath);
+        QVERIFY(!com->recvFilePath());
         receiveAndDisconnect(*com);
     }
     QCOMPARE(TestFiles::read(path), before);
@@ -184,7 +184,7 @@ void TestRecordPaths::nulInTemplateIsRefused()
     } else {
         std::unique_ptr<Com> com = connectedEntry(templ);
         QVERIFY(com);
-        QVERIFY(!com->recvFilePath);
+        QVERIFY(!com->recvFilePath());
         receiveAndDisconnect(*com);
     }
     // Nothing at the path cut off at the NUL, not even its folder.

@@ -39,6 +39,65 @@ bool sameBytes(const char *bytes, const QList<int> &values)
 
 using Json = JsEngine::Json;
 
+// What a member that is missing or null means on reading.
+enum class Missing { Unreadable, False, Absent };
+
+// The JSON form of a rule, in the order of its members: each member's key, the field it
+// holds and what its absence means. Reading, writing and comparing walk this one list.
+template <typename Fields, typename Fn>
+void eachField(Fields &f, Fn &&fn)
+{
+    fn("matchType", f.matchType, Missing::Unreadable);
+    fn("recvMatch", f.recvMatch, Missing::Absent);
+    fn("recvMatchHex", f.recvMatchHex, Missing::Unreadable);
+    fn("sendStr", f.sendStr, Missing::Absent);
+    fn("sendHex", f.sendHex, Missing::Unreadable);
+    fn("sendReturn", f.sendReturn, Missing::Unreadable);
+    fn("sendEcho", f.sendEcho, Missing::False);
+    fn("sendScriptFile", f.sendScriptFile, Missing::Absent);
+}
+
+class FieldReader {
+public:
+    explicit FieldReader(const Json &json) : m_json(json) {}
+
+    // A stored value outside the known match types is kept as it is (it behaves as Any).
+    void operator()(const char *key, AutoReply::MatchType &value, Missing) const
+    {
+        value = static_cast<AutoReply::MatchType>(JsonField::integer(m_json, key));
+    }
+    void operator()(const char *key, bool &value, Missing missing) const
+    {
+        value = missing == Missing::False ? JsonField::booleanOrFalse(m_json, key)
+                                          : JsonField::boolean(m_json, key);
+    }
+    void operator()(const char *key, std::optional<QString> &value, Missing) const
+    {
+        value = JsonField::optionalText(m_json, key);
+    }
+
+private:
+    const Json &m_json;
+};
+
+class FieldWriter {
+public:
+    explicit FieldWriter(Json &json) : m_json(json) {}
+
+    void operator()(const char *key, AutoReply::MatchType value, Missing) const
+    {
+        m_json[key] = static_cast<int>(value);
+    }
+    void operator()(const char *key, bool value, Missing) const { m_json[key] = value; }
+    void operator()(const char *key, const std::optional<QString> &value, Missing) const
+    {
+        m_json[key] = JsonField::textOrNull(value);
+    }
+
+private:
+    Json &m_json;
+};
+
 // What one frame's script result may hand back: reply bytes, log text (UTF-8 bytes) and the
 // state as compact JSON.
 constexpr std::size_t kMaxReply = 1024 * 1024;
@@ -106,47 +165,37 @@ std::optional<QList<int>> stopped(const AutoReply &rule, AutoReplyHost &host, co
 
 AutoReply::AutoReply() : AutoReply(Fields{}) {}
 
-AutoReply::AutoReply(const Fields &fields)
+AutoReply::AutoReply(const Fields &fields) : m_fields(fields)
 {
-    assign(fields);
     deriveMatchBytes();
 }
 
 AutoReply::~AutoReply() = default;
 
-AutoReply::Fields AutoReply::fields() const
+void AutoReply::setFields(const Fields &fields)
 {
-    return Fields{matchType, m_recvMatch, m_recvMatchHex, sendStr,
-                  sendHex,   sendReturn,  sendEcho,       m_sendScriptFile};
-}
-
-void AutoReply::assign(const Fields &fields)
-{
-    matchType = fields.matchType;
-    m_recvMatch = fields.recvMatch;
-    m_recvMatchHex = fields.recvMatchHex;
-    sendStr = fields.sendStr;
-    sendHex = fields.sendHex;
-    sendReturn = fields.sendReturn;
-    sendEcho = fields.sendEcho;
-    m_sendScriptFile = fields.sendScriptFile;
+    const bool newScript = fields.sendScriptFile != m_fields.sendScriptFile;
+    m_fields = fields;
+    deriveMatchBytes();
+    if (newScript)
+        setSendScriptFile(fields.sendScriptFile);
 }
 
 void AutoReply::setRecvMatch(const std::optional<QString> &text)
 {
-    m_recvMatch = text;
+    m_fields.recvMatch = text;
     deriveMatchBytes();
 }
 
 void AutoReply::setRecvMatchHex(bool hex)
 {
-    m_recvMatchHex = hex;
+    m_fields.recvMatchHex = hex;
     deriveMatchBytes();
 }
 
 void AutoReply::setSendScriptFile(const std::optional<QString> &path)
 {
-    m_sendScriptFile = path;
+    m_fields.sendScriptFile = path;
     m_scriptText.reset();
     m_scriptUnreadable = false;
     m_pause.reset();
@@ -154,11 +203,12 @@ void AutoReply::setSendScriptFile(const std::optional<QString> &path)
 
 void AutoReply::deriveMatchBytes()
 {
-    if (!m_recvMatch)
+    const std::optional<QString> &match = m_fields.recvMatch;
+    if (!match)
         m_recvMatchBytes.reset();
     else
         m_recvMatchBytes =
-            m_recvMatchHex ? EUtil::hexStr2Hex(*m_recvMatch) : EUtil::codeUnits(*m_recvMatch);
+            m_fields.recvMatchHex ? EUtil::hexStr2Hex(*match) : EUtil::codeUnits(*match);
 }
 
 QStringList AutoReply::matchTypeLabels()
@@ -184,25 +234,15 @@ AutoReply::MatchType AutoReply::typeOfLabel(const QString &text)
 std::shared_ptr<AutoReply> AutoReply::fromJson(const nlohmann::ordered_json &json)
 {
     JsonField::requireObject(json, "an auto-reply rule");
-    return std::make_shared<AutoReply>(
-        Fields{static_cast<MatchType>(JsonField::integer(json, "matchType")),
-               JsonField::optionalText(json, "recvMatch"), JsonField::boolean(json, "recvMatchHex"),
-               JsonField::optionalText(json, "sendStr"), JsonField::boolean(json, "sendHex"),
-               JsonField::boolean(json, "sendReturn"), JsonField::booleanOrFalse(json, "sendEcho"),
-               JsonField::optionalText(json, "sendScriptFile")});
+    Fields fields;
+    eachField(fields, FieldReader(json));
+    return std::make_shared<AutoReply>(fields);
 }
 
 nlohmann::ordered_json AutoReply::toJson() const
 {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["matchType"] = static_cast<int>(matchType);
-    json["recvMatch"] = JsonField::textOrNull(m_recvMatch);
-    json["recvMatchHex"] = m_recvMatchHex;
-    json["sendStr"] = JsonField::textOrNull(sendStr);
-    json["sendHex"] = sendHex;
-    json["sendReturn"] = sendReturn;
-    json["sendEcho"] = sendEcho;
-    json["sendScriptFile"] = JsonField::textOrNull(m_sendScriptFile);
+    eachField(m_fields, FieldWriter(json));
     return json;
 }
 
@@ -217,7 +257,7 @@ void AutoReply::copy(const AutoReply &source)
         m_scriptText.reset();
         return;
     }
-    assign(source.fields());
+    m_fields = source.m_fields;
     m_recvMatchBytes = source.m_recvMatchBytes;
     m_scriptText.reset();
     m_scriptUnreadable = false;
@@ -226,7 +266,7 @@ void AutoReply::copy(const AutoReply &source)
 
 QList<int> AutoReply::didRecved(const QByteArray &frame, AutoReplyHost &host)
 {
-    if ((!m_recvMatchBytes || m_recvMatchBytes->isEmpty()) && matchType == MatchType::Script)
+    if ((!m_recvMatchBytes || m_recvMatchBytes->isEmpty()) && m_fields.matchType == MatchType::Script)
         return getActSendJsScript(frame, host).value_or(QList<int>());
     return matches(frame) ? getActSendNotScript(frame) : QList<int>();
 }
@@ -238,7 +278,7 @@ bool AutoReply::matches(const QByteArray &frame) const
     const QList<int> &match = *m_recvMatchBytes;
     const qsizetype n = frame.size();
     const qsizetype m = match.size();
-    switch (matchType) {
+    switch (m_fields.matchType) {
     case MatchType::Exact:
         return n == m && sameBytes(frame.constData(), match);
     case MatchType::Head:
@@ -259,17 +299,18 @@ bool AutoReply::matches(const QByteArray &frame) const
 
 QList<int> AutoReply::getActSendNotScript(const QByteArray &frame) const
 {
-    if (sendEcho) {
+    const Fields &f = m_fields;
+    if (f.sendEcho) {
         QList<int> echo;
         echo.reserve(frame.size());
         for (const char byte : frame)
             echo.append(static_cast<unsigned char>(byte));
         return echo;
     }
-    if (!sendStr)
+    if (!f.sendStr)
         return {};
-    QList<int> reply = sendHex ? EUtil::hexStr2Hex(*sendStr) : EUtil::codeUnits(*sendStr);
-    if (sendReturn)
+    QList<int> reply = f.sendHex ? EUtil::hexStr2Hex(*f.sendStr) : EUtil::codeUnits(*f.sendStr);
+    if (f.sendReturn)
         reply.append(0x0D);
     return reply;
 }
@@ -280,13 +321,13 @@ bool AutoReply::readScript(QString *problem)
         return true;
     QByteArray text;
     QString reason;
-    switch (OutsideFile::readAll(*m_sendScriptFile, &text, &reason)) {
+    switch (OutsideFile::readAll(*m_fields.sendScriptFile, &text, &reason)) {
     case OutsideFile::Read::Ok:
         m_scriptText = std::move(text);
         m_scriptUnreadable = false;
         return true;
     case OutsideFile::Read::Missing:
-        *problem = QStringLiteral("script file not found: ") + *m_sendScriptFile;
+        *problem = QStringLiteral("script file not found: ") + *m_fields.sendScriptFile;
         qCDebug(vlTrace).noquote() << "tmpStr:" << *problem;
         return false;
     case OutsideFile::Read::Failed:
@@ -295,7 +336,7 @@ bool AutoReply::readScript(QString *problem)
     // There but unreadable: the reason in the trace of every frame, logged once for a run of
     // such frames.
     const QString message =
-        QStringLiteral("script file %1 cannot be read: %2").arg(*m_sendScriptFile, reason);
+        QStringLiteral("script file %1 cannot be read: %2").arg(*m_fields.sendScriptFile, reason);
     qCDebug(vlTrace).noquote() << "tmpStr:" << message;
     *problem = message;
     if (!std::exchange(m_scriptUnreadable, true))
@@ -306,16 +347,16 @@ bool AutoReply::readScript(QString *problem)
 std::optional<QList<int>> AutoReply::getActSendJsScript(const QByteArray &frame,
                                                         AutoReplyHost &host)
 {
-    if (matchType != MatchType::Script || !m_sendScriptFile || m_sendScriptFile->isEmpty())
+    if (m_fields.matchType != MatchType::Script || !m_fields.sendScriptFile || m_fields.sendScriptFile->isEmpty())
         return std::nullopt;
     if (!m_jsRuntime)
         m_jsRuntime = std::make_unique<JsEngine>();
 
-    // The entry's state goes to this run; the run's returned object fills a new one.
-    const std::optional<QByteArray> previous =
-        std::exchange(host.jsVars(), QByteArrayLiteral("{}"));
+    // The entry's state goes to this run; the run's returned object becomes the new one. A
+    // run that fails leaves the state as it was, so a simulated device keeps its registers.
+    const std::optional<QByteArray> previous = host.jsVars();
     if (m_pause.isPaused()) {
-        qCDebug(vlTrace).noquote() << "tmpStr: paused:" << *m_sendScriptFile;
+        qCDebug(vlTrace).noquote() << "tmpStr: paused:" << *m_fields.sendScriptFile;
         return std::nullopt;
     }
     if (QString problem; !readScript(&problem)) {
@@ -323,7 +364,7 @@ std::optional<QList<int>> AutoReply::getActSendJsScript(const QByteArray &frame,
         return std::nullopt;
     }
     JsEngine::Result result =
-        m_jsRuntime->run(*m_scriptText, *m_sendScriptFile, frame, previous.value_or(QByteArray()));
+        m_jsRuntime->run(*m_scriptText, *m_fields.sendScriptFile, frame, previous.value_or(QByteArray()));
     const bool limited = result.status == JsEngine::Status::TimedOut ||
                          result.status == JsEngine::Status::OutOfMemory;
     if (!limited)
@@ -346,18 +387,23 @@ std::optional<QList<int>> AutoReply::getActSendJsScript(const QByteArray &frame,
 std::optional<QList<int>> AutoReply::takeScriptResult(Json value, AutoReplyHost &host)
 {
     if (value.is_array()) {
-        if (value.empty())
-            return std::nullopt;
-        qCDebug(vlTrace).noquote() << value.front().type_name();
-        qCDebug(vlTrace).noquote() << traceForm(value.front());
         if (value.size() > kMaxReply)
             return stopped(
                 *this, host,
                 QStringLiteral("the reply is longer than 1 MiB (%1 bytes)").arg(value.size()));
-        return replyValues(value);
+        QList<int> reply = replyValues(value);
+        // A result that is no object keeps no state.
+        host.jsVars() = QByteArrayLiteral("{}");
+        if (reply.isEmpty())
+            return std::nullopt;
+        qCDebug(vlTrace).noquote() << value.front().type_name();
+        qCDebug(vlTrace).noquote() << traceForm(value.front());
+        return reply;
     }
-    if (!value.is_object())
+    if (!value.is_object()) {
+        host.jsVars() = QByteArrayLiteral("{}");
         return std::nullopt;
+    }
 
     // Check the whole shape before anything is logged or kept.
     const auto log = value.find("log");

@@ -32,7 +32,9 @@ public:
         Any = 10,
     };
 
-    // The stored fields of a rule, with their defaults.
+    // The stored fields of a rule, with their defaults: one element of a list's "autoReply"
+    // in autoReply.jsn. A new field is a member here and a line in the member list in
+    // auto_reply.cpp (its key, and whether a rule without it can be read).
     struct Fields {
         MatchType matchType = MatchType::Exact;
         std::optional<QString> recvMatch{};
@@ -42,6 +44,8 @@ public:
         bool sendReturn = false;
         bool sendEcho = false;
         std::optional<QString> sendScriptFile{};
+
+        bool operator==(const Fields &) const = default;
     };
 
     AutoReply();
@@ -51,20 +55,28 @@ public:
     AutoReply &operator=(const AutoReply &) = delete;
 
     // The stored fields as they are now.
-    Fields fields() const;
+    const Fields &fields() const { return m_fields; }
+    // Replaces them all: the match bytes are derived anew and a changed script path is read
+    // again at the next run.
+    void setFields(const Fields &fields);
 
-    MatchType matchType = MatchType::Exact;
-    std::optional<QString> sendStr;
-    bool sendHex = false;
-    bool sendReturn = false;
-    bool sendEcho = false;
+    MatchType matchType() const { return m_fields.matchType; }
+    void setMatchType(MatchType type) { m_fields.matchType = type; }
+    const std::optional<QString> &sendStr() const { return m_fields.sendStr; }
+    void setSendStr(const std::optional<QString> &text) { m_fields.sendStr = text; }
+    bool sendHex() const { return m_fields.sendHex; }
+    void setSendHex(bool hex) { m_fields.sendHex = hex; }
+    bool sendReturn() const { return m_fields.sendReturn; }
+    void setSendReturn(bool on) { m_fields.sendReturn = on; }
+    bool sendEcho() const { return m_fields.sendEcho; }
+    void setSendEcho(bool on) { m_fields.sendEcho = on; }
 
-    const std::optional<QString> &recvMatch() const { return m_recvMatch; }
+    const std::optional<QString> &recvMatch() const { return m_fields.recvMatch; }
     // Stores the match data and derives recvMatchBytes anew (absent text: absent bytes).
     void setRecvMatch(const std::optional<QString> &text);
-    bool recvMatchHex() const { return m_recvMatchHex; }
+    bool recvMatchHex() const { return m_fields.recvMatchHex; }
     void setRecvMatchHex(bool hex);
-    const std::optional<QString> &sendScriptFile() const { return m_sendScriptFile; }
+    const std::optional<QString> &sendScriptFile() const { return m_fields.sendScriptFile; }
     // Stores the path; the script file is read again at the next script run.
     void setSendScriptFile(const std::optional<QString> &path);
 
@@ -76,8 +88,8 @@ public:
     static QStringList matchTypeLabels();
     static QString labelOf(MatchType matchType);
     static MatchType typeOfLabel(const QString &label);
-    QString smatchLabel() const { return labelOf(matchType); }
-    void smatchType(const QString &label) { matchType = typeOfLabel(label); }
+    QString smatchLabel() const { return labelOf(m_fields.matchType); }
+    void smatchType(const QString &label) { m_fields.matchType = typeOfLabel(label); }
 
     // Strict reading: throws VlError (or a JSON error) for a malformed rule object.
     static std::shared_ptr<AutoReply> fromJson(const nlohmann::ordered_json &json);
@@ -112,20 +124,19 @@ public:
     // The clock that times a paused script (steady_clock::now by default); tests set their own.
     using Clock = ScriptPause::Clock;
     void setClock(Clock clock) { m_pause.setClock(std::move(clock)); }
+    // Whether runaway runs pause the rule (on for a port; a test run tries every frame).
+    void setPausing(bool on) { m_pause.setEnabled(on); }
 
     // The rule's script runtime, created at its first script run; null before.
     JsEngine *jsRuntime() const { return m_jsRuntime.get(); }
 
 private:
-    void assign(const Fields &fields);
     void deriveMatchBytes();
     // Reads the script file unless its text is kept; false with *problem when it cannot.
     bool readScript(QString *problem);
     std::optional<QList<int>> takeScriptResult(nlohmann::ordered_json value, AutoReplyHost &host);
 
-    std::optional<QString> m_recvMatch;
-    bool m_recvMatchHex = false;
-    std::optional<QString> m_sendScriptFile;
+    Fields m_fields;
     std::optional<QList<int>> m_recvMatchBytes;
     // The script file's UTF-8 text, read at the first run that finds the file.
     std::optional<QByteArray> m_scriptText;

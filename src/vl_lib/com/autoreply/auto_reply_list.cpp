@@ -1,10 +1,13 @@
 #include "vl_lib/com/autoreply/auto_reply_list.h"
 
-#include "vl_lib/com/autoreply/rule_stats.h"
+#include "vl_lib/error_capture.h"
+#include "vl_lib/eutil.h"
 #include "vl_lib/json_field.h"
 #include "vl_lib/vl_error.h"
 
 #include <nlohmann/json.hpp>
+
+#include <chrono>
 
 AutoReplyList::AutoReplyList(QString name_, QList<std::shared_ptr<AutoReply>> autoReply_)
     : name(std::move(name_)), autoReply(std::move(autoReply_))
@@ -57,24 +60,31 @@ void AutoReplyList::del(qsizetype index)
         autoReply.removeAt(index);
 }
 
-QList<AutoReplyList::RuleReply> AutoReplyList::didRecved(const QByteArray &frame,
-                                                         AutoReplyHost &host, RuleStats *stats)
+AutoReplyList::Answer AutoReplyList::answer(const QByteArray &frame, AutoReplyHost &host)
 {
-    QList<RuleReply> replies;
+    using Clock = std::chrono::steady_clock;
+    Answer answer;
     for (qsizetype i = 0; i < autoReply.size(); ++i) {
         AutoReply &rule = *autoReply[i];
-        const bool timed = stats && rule.matchType == AutoReply::MatchType::Script;
-        const std::int64_t start = timed ? RuleStats::now() : 0;
-        QList<int> reply = rule.didRecved(frame, host);
+        const bool timed = rule.matchType() == AutoReply::MatchType::Script;
+        const Clock::time_point start = timed ? Clock::now() : Clock::time_point{};
+        QList<int> reply;
+        try {
+            reply = rule.didRecved(frame, host);
+        } catch (...) {
+            // A result of the wrong shape: nothing is sent for the frame.
+            if (timed)
+                answer.scriptRuns.append({i, std::chrono::nanoseconds(Clock::now() - start).count()});
+            answer.replies.clear();
+            answer.failure = Failure{i, ErrorCapture::describe(std::current_exception())};
+            return answer;
+        }
         if (timed)
-            stats->didRunScript(i, RuleStats::now() - start);
-        if (reply.isEmpty())
-            continue;
-        if (stats)
-            stats->didMatch(i);
-        replies.append({i, std::move(reply)});
+            answer.scriptRuns.append({i, std::chrono::nanoseconds(Clock::now() - start).count()});
+        if (!reply.isEmpty())
+            answer.replies.append({i, EUtil::lowBytes(reply)});
     }
-    return replies;
+    return answer;
 }
 
 QList<QList<int>> AutoReplyList::didRecved(const QByteArray &frame, AutoReplyHost &host)

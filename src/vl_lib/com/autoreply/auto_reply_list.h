@@ -8,10 +8,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class AutoReplyHost;
-class RuleStats;
 
 // A named list of auto-reply rules. Rules are held by shared ownership: after copy() the
 // two lists hold the same rule objects.
@@ -40,12 +41,30 @@ public:
     // a script rule returns a reply of the wrong shape: nothing is to be sent then.
     QList<QList<int>> didRecved(const QByteArray &frame, AutoReplyHost &host);
 
-    // A reply with the index of the rule that gave it.
+    // A reply with the index of the rule that gave it, as the port writes it (the low 8 bits
+    // of each value), never empty.
     struct RuleReply {
         qsizetype rule = 0;
-        QList<int> reply;
+        QByteArray bytes;
     };
-    // As didRecved, each reply with its rule; stats, when given, counts each rule's answers
-    // and the time of each script rule's run.
-    QList<RuleReply> didRecved(const QByteArray &frame, AutoReplyHost &host, RuleStats *stats);
+    // A script rule's run on a frame and how long it took.
+    struct ScriptRun {
+        qsizetype rule = 0;
+        std::int64_t ns = 0;
+    };
+    // A rule whose script returned a result of the wrong shape, which fails the whole frame.
+    struct Failure {
+        qsizetype rule = 0;
+        QString message;
+    };
+    // What the list did with one frame: the replies in list order (none when a rule failed
+    // the frame), each script rule's run, and the failure.
+    struct Answer {
+        QList<RuleReply> replies;
+        QList<ScriptRun> scriptRuns;
+        std::optional<Failure> failure;
+    };
+    // The one way a port, a replay and the workbench run a frame through the list. The rules
+    // after a failing one are not tried.
+    Answer answer(const QByteArray &frame, AutoReplyHost &host);
 };

@@ -1,5 +1,7 @@
 #include "vl_lib/com/autoreply/auto_reply_manager.h"
 
+#include "vl_lib/m_event.h"
+
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/data_file.h"
 #include "vl_lib/mlog.h"
@@ -43,10 +45,14 @@ void AutoReplyManager::doSave() const
 
 void AutoReplyManager::doSave(const QString &path) const
 {
+    // The ports answer with copies of the lists: they take the new ones whether or not the
+    // file could be written.
+    if (MEvent::hasInstance())
+        MEvent::instance().eventBusSend(MEventType::update_autoreply);
     nlohmann::ordered_json json = nlohmann::ordered_json::array();
     for (const auto &list : lists)
         json.push_back(list->toJson());
-    DataFile::writeJson(path, json);
+    DataFile::saveJson(path, json);
 }
 
 std::optional<QString> AutoReplyManager::add(std::shared_ptr<AutoReplyList> list)

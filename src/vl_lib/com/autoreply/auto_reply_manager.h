@@ -23,7 +23,8 @@ public:
     // adds no list.
     void doLoad();
     void doLoad(const QString &path);
-    // Writes all lists, replacing the file atomically. Throws VlError on failure.
+    // Hands all lists to the data-file saver, which replaces the file atomically off this
+    // thread and logs a failure ("MDATA").
     void doSave() const;
     void doSave(const QString &path) const;
 

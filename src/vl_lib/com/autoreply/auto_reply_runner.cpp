@@ -2,23 +2,23 @@
 
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
-#include "vl_lib/error_capture.h"
 
 namespace {
 
-// Each value reduced to its low 8 bits, as the port writes it.
-QByteArray lowBytes(const QList<int> &values)
+// Fresh copies of the rules, for a run that never pauses a runaway rule: every frame of a
+// test run is tried, and a frame stopped by a limit says so in its result.
+std::shared_ptr<AutoReplyList> runCopy(const AutoReplyList &source)
 {
-    QByteArray bytes(values.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        bytes[i] = static_cast<char>(values[i] & 0xff);
-    return bytes;
+    std::shared_ptr<AutoReplyList> copy = AutoReplyList::from(source);
+    for (const std::shared_ptr<AutoReply> &rule : copy->autoReply)
+        rule->setPausing(false);
+    return copy;
 }
 
 } // namespace
 
 AutoReplyRunner::AutoReplyRunner(const AutoReplyList &list)
-    : m_source(AutoReplyList::from(list)), m_list(AutoReplyList::from(*m_source))
+    : m_source(AutoReplyList::from(list)), m_list(runCopy(*m_source))
 {
 }
 
@@ -31,7 +31,7 @@ AutoReplyRunner::~AutoReplyRunner() = default;
 
 void AutoReplyRunner::reset()
 {
-    m_list = AutoReplyList::from(*m_source);
+    m_list = runCopy(*m_source);
     m_state.reset();
 }
 
@@ -44,14 +44,13 @@ AutoReplyRunner::Result AutoReplyRunner::run(const QByteArray &frame)
         return result;
     }
     m_current = &result;
-    try {
-        for (const QList<int> &reply : m_list->didRecved(frame, *this))
-            result.replies.append(lowBytes(reply));
-    } catch (...) {
+    const AutoReplyList::Answer answer = m_list->answer(frame, *this);
+    for (const AutoReplyList::RuleReply &reply : answer.replies)
+        result.replies.append(reply.bytes);
+    if (answer.failure) {
         // A result of the wrong shape fails the whole frame: nothing is sent for it.
-        result.replies.clear();
         ScriptError error;
-        error.message = ErrorCapture::describe(std::current_exception());
+        error.message = answer.failure->message;
         result.errors.append(error);
     }
     m_current = nullptr;

@@ -89,5 +89,5 @@ void BenchFrames::keep(const QString &listName, const Text &frames)
     entry["format"] = formatName(frames.format);
     entry["frames"] = text.toStdString();
     all[listName.toStdString()] = std::move(entry);
-    DataFile::writeJson(filePath(), all);
+    DataFile::saveJson(filePath(), all);
 }

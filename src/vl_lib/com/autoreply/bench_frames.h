@@ -32,7 +32,7 @@ public:
     // The frames last kept for the list; absent when none were (or the file is unreadable,
     // which is set aside and logged like the other data files).
     static std::optional<Text> kept(const QString &listName);
-    // Keeps the frames for the list beside those of the other lists. Throws VlError when
-    // the file cannot be written.
+    // Keeps the frames for the list beside those of the other lists; the data-file saver
+    // writes the file off this thread and logs a failure ("MDATA").
     static void keep(const QString &listName, const Text &frames);
 };

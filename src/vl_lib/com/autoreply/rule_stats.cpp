@@ -1,7 +1,6 @@
 #include "vl_lib/com/autoreply/rule_stats.h"
 
 #include "vl_lib/com/autoreply/auto_reply.h"
-#include "vl_lib/com/autoreply/auto_reply_list.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -89,4 +88,14 @@ QString RuleStats::describe(const AutoReplyList &list) const
         lines.append(line);
     }
     return lines.join(u'\n');
+}
+
+void RuleStats::count(const AutoReplyList::Answer &answer)
+{
+    for (const AutoReplyList::ScriptRun &run : answer.scriptRuns)
+        didRunScript(run.rule, run.ns);
+    for (const AutoReplyList::RuleReply &reply : answer.replies)
+        didMatch(reply.rule);
+    if (answer.failure)
+        didFail(answer.failure->rule);
 }

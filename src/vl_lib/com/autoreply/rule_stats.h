@@ -1,12 +1,13 @@
 #pragma once
 
+#include "vl_lib/com/autoreply/auto_reply_list.h"
+
 #include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <vector>
 
-class AutoReplyList;
 
 // What each rule of a port entry's auto-reply list did since the port was connected: frames
 // it answered, replies written, script failures, the time its script took per frame and the
@@ -46,6 +47,8 @@ public:
     void didMatch(qsizetype rule) { at(rule).matched++; }
     void didFail(qsizetype rule) { at(rule).errors++; }
     void didRunScript(qsizetype rule, std::int64_t ns);
+    // What the list did with one frame: its script runs, answers and failure.
+    void count(const AutoReplyList::Answer &answer);
     void didSend(qsizetype rule, std::int64_t ns);
 
     // A few lines for the user: each rule of list (its number and match type) with its

@@ -7,7 +7,7 @@ bool ScriptPause::isPaused() const
 
 bool ScriptPause::stopped()
 {
-    if (++m_stops < kStopsInARow)
+    if (!m_enabled || ++m_stops < kStopsInARow)
         return false;
     m_until = now() + kPause;
     return true;

@@ -18,6 +18,13 @@ public:
 
     // steady_clock::now when empty.
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Off, a rule is never paused: a test run tries every frame (the default is on).
+    void setEnabled(bool on)
+    {
+        m_enabled = on;
+        if (!on)
+            ran();
+    }
 
     bool isPaused() const;
     // A run was stopped by a limit; true when this stop begins a pause.
@@ -31,6 +38,7 @@ private:
     TimePoint now() const { return m_clock ? m_clock() : std::chrono::steady_clock::now(); }
 
     Clock m_clock;
+    bool m_enabled = true;
     int m_stops = 0;
     std::optional<TimePoint> m_until;
 };

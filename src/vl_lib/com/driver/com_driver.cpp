@@ -12,12 +12,17 @@ ComDriver::~ComDriver() = default;
 
 void ComDriver::doConnectAsync(const LineSettings &line, int gapTime, ConnectDone done)
 {
-    const bool ok = doConnect(line, gapTime);
+    const ConnectResult result = doConnect(line, gapTime);
     if (done)
-        done(ok ? ConnectResult::opened() : ConnectResult::failed());
+        done(result);
 }
 
 bool ComDriver::isConnecting() const
+{
+    return false;
+}
+
+bool ComDriver::canControlLines() const
 {
     return false;
 }

@@ -50,6 +50,7 @@ public:
         bool cancelled = false;
         QString reason;
 
+        explicit operator bool() const { return ok; }
         static ConnectResult opened() { return {true, false, {}}; }
         static ConnectResult failed(const QString &why = {}) { return {false, false, why}; }
         static ConnectResult cancel(const QString &why) { return {false, true, why}; }
@@ -73,12 +74,12 @@ public:
     virtual void setComId(const QString &name) = 0;
     virtual bool isConnected() const = 0;
     // Opens the port, applies the line settings and starts reading, writing and framing
-    // with gapTime (ms). False when a port is already held or the port cannot be opened or
-    // configured (then nothing stays open). A link that takes time to come up (a network
+    // with gapTime (ms). Fails, with the reason, when a port is already held or the port
+    // cannot be opened or configured (then nothing stays open). A link that takes time to come up (a network
     // port) is waited for here, without the event loop, up to its time limit: this form is
     // for callers without a window (the headless runner, tests, benches); the window uses
     // doConnectAsync.
-    virtual bool doConnect(const LineSettings &line, int gapTime) = 0;
+    virtual ConnectResult doConnect(const LineSettings &line, int gapTime) = 0;
     // The same without holding the caller: done runs exactly once with the outcome. A
     // driver whose open is immediate (a serial port) runs it before returning; one that
     // must wait (a network port) runs it later from the event loop and is isConnecting()
@@ -95,6 +96,8 @@ public:
     virtual void doSend(const QByteArray &bytes, WriteDone done) = 0;
     // Line control on the open port, for the kinds of link that have it. Each gives false
     // (or nothing) when no port is held or the link cannot do it.
+    // Whether the open link can set DTR, RTS and a break.
+    virtual bool canControlLines() const;
     // DTR and RTS set at once.
     virtual bool setDtr(bool on);
     virtual bool setRts(bool on);

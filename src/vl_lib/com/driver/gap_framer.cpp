@@ -15,6 +15,7 @@ GapFramer::~GapFramer() = default;
 void GapFramer::start(int gapTime)
 {
     m_buffer = QByteArray();
+    m_stamps.clear();
     m_gap = std::chrono::milliseconds(std::max(gapTime, 1));
     m_running = true;
     if (m_timer)
@@ -45,6 +46,7 @@ void GapFramer::append(QByteArrayView chunk, Clock::time_point arrivedAt)
         deliver(m_buffer.size());
     m_last = m_buffer.isEmpty() ? arrivedAt : std::max(m_last, arrivedAt);
     m_buffer.append(chunk);
+    m_stamps.push_back({m_buffer.size(), m_last});
     // A frame handler may stop framing (by closing the port): the rest then waits.
     while (m_running && m_buffer.size() >= kMaxFrame)
         deliver(kMaxFrame);
@@ -125,14 +127,26 @@ void GapFramer::reportHoldLimit()
 void GapFramer::deliver(qsizetype n)
 {
     QByteArray frame;
+    m_frameStamps.clear();
     if (n >= m_buffer.size()) {
         frame = std::exchange(m_buffer, QByteArray());
+        m_frameStamps.swap(m_stamps);
         if (m_timer)
             m_timer->stop();
     } else {
         frame = m_buffer.left(n);
         m_buffer.remove(0, n);
+        // A run of bytes cut by the frame bound belongs to both frames, with its time.
+        auto rest = m_stamps.begin();
+        while (rest != m_stamps.end() && rest->end <= n)
+            m_frameStamps.push_back(*rest++);
+        if (rest != m_stamps.end() && (m_frameStamps.empty() || m_frameStamps.back().end < n))
+            m_frameStamps.push_back({n, rest->at});
+        m_stamps.erase(m_stamps.begin(), rest);
+        for (Stamp &stamp : m_stamps)
+            stamp.end -= n;
     }
     if (onFrame && !frame.isEmpty())
         ErrorCapture::run([&] { onFrame(frame); });
+    m_frameStamps.clear();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -36,6 +37,13 @@ class GapFramer {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr qsizetype kMaxFrame = 8192;
+    // When a run of a frame's bytes arrived: the bytes before `end` (and after the previous
+    // stamp's end) came at `at`.
+    struct Stamp {
+        qsizetype end = 0;
+        Clock::time_point at;
+    };
+    using Stamps = std::vector<Stamp>;
 
     GapFramer();
     ~GapFramer();
@@ -75,6 +83,9 @@ public:
     void check();
 
     const QByteArray &buffer() const { return m_buffer; }
+    // While onFrame runs: when the bytes of the frame it was handed arrived, in order, the
+    // last stamp ending at the frame's end.
+    const Stamps &frameStamps() const { return m_frameStamps; }
     // When the buffered bytes become a frame unless more arrive; none while the buffer is
     // empty.
     std::optional<Clock::time_point> due() const;
@@ -98,6 +109,9 @@ private:
     // Made when first armed: most entries of a port list are never opened.
     std::unique_ptr<QTimer> m_timer;
     QByteArray m_buffer;
+    // The arrival of each run of buffered bytes, in step with m_buffer.
+    Stamps m_stamps;
+    Stamps m_frameStamps;
     // Arrival of the newest buffered byte.
     Clock::time_point m_last{};
     std::chrono::milliseconds m_gap{1};

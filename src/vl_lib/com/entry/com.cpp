@@ -1,46 +1,22 @@
 #include "vl_lib/com/entry/com.h"
 
 #include "vl_lib/com/autoreply/auto_reply_list.h"
-#include "vl_lib/com/driver/com_driver_factory.h"
-#include "vl_lib/com/m_config.h"
-#include "vl_lib/com/driver/net/net_port_name.h"
-#include "vl_lib/com/entry/record_path.h"
-#include "vl_lib/com/autoreply/script_error.h"
+#include "vl_lib/com/autoreply/rule_stats.h"
+#include "vl_lib/com/entry/display_line.h"
+#include "vl_lib/com/entry/port_thread.h"
+#include "vl_lib/com/entry/port_work.h"
+#include "vl_lib/com/entry/send_text.h"
+#include "vl_lib/data_file.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/m_event.h"
-#include "vl_lib/mlog.h"
-#include "vl_lib/outside_file.h"
-#include "vl_lib/vl_error.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QTimer>
 #include <QVariantMap>
 
 #include <nlohmann/json.hpp>
 
 namespace {
-
-// Lowercase hex pairs separated by single spaces, as EUtil::toHexString writes them, built
-// straight from the bytes.
-QString hexText(const QByteArray &bytes)
-{
-    static constexpr char16_t kDigits[] = u"0123456789abcdef";
-    if (bytes.isEmpty())
-        return {};
-    QString text(bytes.size() * 3 - 1, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<quint8>(bytes[i]);
-        if (i > 0)
-            *out++ = u' ';
-        *out++ = kDigits[b >> 4];
-        *out++ = kDigits[b & 0x0f];
-    }
-    return text;
-}
 
 // The line settings with one of them changed.
 template <typename T>
@@ -50,47 +26,92 @@ LineSettings changed(LineSettings line, T LineSettings::*setting, const T &value
     return line;
 }
 
-// Each value reduced to its low 8 bits.
-QByteArray lowBytes(const QList<int> &values)
-{
-    QByteArray bytes(values.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        bytes[i] = static_cast<char>(values[i] & 0xff);
-    return bytes;
-}
-
 } // namespace
 
 Com::Com(const QString &com, ComOptions opts, ComServices services)
     : options(std::move(opts)), m_services(std::move(services)),
-      m_fileSend([this](const QByteArray &piece, std::function<void(bool)> done) {
-          sendBytes(piece, [done = std::move(done)](const ComDriver::WriteResult &result) {
-              done(!result.error);
-          });
-      })
+      m_lines(ComLines::Control{
+          [this](bool on) { post([on](PortWork &work) { work.lines().setDtr(on); }); },
+          [this](bool on) { post([on](PortWork &work) { work.lines().setRts(on); }); },
+          [this](int ms) { post([ms](PortWork &work) { work.lines().sendBreak(ms); }); },
+          [this] { post([](PortWork &work) { work.lines().poll(); }); },
+          [this] { return options.line.flow; }})
 {
     options.com = com;
-    useDriverFor(com);
     setAutoReplyName(options.autoReplyName);
+    // Whatever thread appended: the window hears of it from its own event loop.
+    m_text.setChangedHandler([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                emit recvChanged();
+                MEvent::instance().eventBusSend(MEventType::show_recv,
+                                                QVariantMap{{QStringLiteral("id"), options.id}});
+            },
+            Qt::QueuedConnection);
+    });
+    m_plot.setChangedHandler([this] {
+        QMetaObject::invokeMethod(this, [this] { emit plotRowsReady(); }, Qt::QueuedConnection);
+    });
     // At the end of the program a frame whose gap has not passed yet is shown and recorded
     // all the same, and the receive file then writes it out.
     if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            ErrorCapture::run([this] {
-                if (isConnected())
-                    m_driver->framer().flush();
-                m_recvFile.close();
-            });
-        });
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { quitting(); });
 }
 
 Com::~Com()
 {
-    // Sends still queued complete (and are echoed) while the entry is whole; a connect
-    // under way ends without telling its caller.
+    // The port's thread closes the port and writes out the recordings before it ends; a
+    // connect under way ends without telling its caller.
     m_connectDone = nullptr;
-    stopRepeatTimer();
-    doDisconnect();
+    m_thread.reset();
+}
+
+PortThread &Com::thread()
+{
+    if (!m_thread) {
+        PortWork::Reports reports;
+        // Each report comes on the port's thread and is taken on the window's.
+        auto onWindow = [this](auto fn) {
+            return [this, fn](auto... args) {
+                QMetaObject::invokeMethod(
+                    this, [fn, args...] { ErrorCapture::run([&] { fn(args...); }); },
+                    Qt::QueuedConnection);
+            };
+        };
+        reports.state = onWindow([this](PortState state) { portReported(state); });
+        reports.connected = onWindow([this](const ComDriver::ConnectResult &result) {
+            if (auto done = std::exchange(m_connectDone, nullptr))
+                done(result);
+        });
+        reports.renamed = onWindow([this](const QString &name) { renamed(name); });
+        reports.lines = onWindow([this](const LineState &state) { m_lines.update(state); });
+        reports.sendingFile = onWindow([this](bool running) { m_sendingFile = running; });
+        m_thread = std::make_unique<PortThread>(PortWork::Shared{m_text, comState, m_plot},
+                                                std::move(reports));
+        m_thread->startWork();
+        m_handedSettings.reset();
+        m_handedList.reset();
+        m_handedRules.clear();
+        syncSettings();
+    }
+    return *m_thread;
+}
+
+void Com::post(std::function<void(PortWork &)> fn)
+{
+    thread().post(std::move(fn));
+}
+
+void Com::settle()
+{
+    if (m_thread)
+        m_thread->call([](PortWork &) {});
+}
+
+void Com::inPort(const std::function<void(PortWork &)> &fn)
+{
+    thread().call(fn);
 }
 
 std::shared_ptr<Com> Com::fromJson(const nlohmann::ordered_json &json, ComServices services)
@@ -118,31 +139,14 @@ void Com::copy(const Com &other)
     ComOptions next = other.options;
     next.sendStr = options.sendStr;
     options = std::move(next);
-    if (autoReplyList != other.autoReplyList)
-        resetRuleStats();
     autoReplyList = other.autoReplyList;
-    useDriverFor(options.com);
-    m_driver->doConfig(options.line);
-}
-
-void Com::useDriverFor(const QString &com)
-{
-    // A closed driver of another kind than the name needs is replaced; otherwise the
-    // driver takes the name (an open port keeps its own).
-    if (m_driver && (m_driver->isConnected() || m_driver->isConnecting() ||
-                     ComDriverFactory::suits(*m_driver, com))) {
-        m_driver->setComId(com);
-        return;
-    }
-    m_driver = ComDriverFactory::create(com);
-    m_driver->onFrame = [this](const QByteArray &frame) { onFrame(frame); };
-    m_driver->onLost = [this] { portLost(); };
+    syncSettings();
 }
 
 void Com::setCom(const QString &com)
 {
     options.com = com;
-    useDriverFor(com);
+    syncSettings();
 }
 
 void Com::setBaudrate(int baudrate)
@@ -168,38 +172,74 @@ void Com::setParity(const QString &parity)
 void Com::setLine(const LineSettings &line)
 {
     options.line = line;
-    m_driver->doConfig(line);
+    syncSettings();
 }
 
 void Com::setAutoReplyName(const std::optional<QString> &name)
 {
     if (name && !name->isEmpty()) {
-        resetRuleStats();
         autoReplyList =
             m_services.findAutoReplyList ? m_services.findAutoReplyList(*name) : nullptr;
         if (autoReplyList) {
             options.autoReplyName = name;
+            syncSettings();
             return;
         }
     }
     options.autoReplyName.reset();
     options.autoReplyEnable = false;
+    syncSettings();
 }
 
-bool Com::isConnected() const
+PortSettings Com::currentSettings() const
 {
-    return m_driver->isConnected();
+    PortSettings settings;
+    settings.options = options;
+    settings.scriptLog = bool(m_services.scriptLogTemplate);
+    if (m_services.scriptLogTemplate)
+        settings.scriptLogTemplate = m_services.scriptLogTemplate();
+    return settings;
 }
 
-bool Com::doConnect()
+void Com::syncSettings()
+{
+    // Before the port's work exists there is nothing to hand over: it takes them when made.
+    if (!m_thread)
+        return;
+    PortSettings settings = currentSettings();
+    if (m_handedSettings != settings) {
+        m_handedSettings = settings;
+        m_thread->post([settings](PortWork &work) { work.setSettings(settings); });
+    }
+    // The port answers with a copy of the rules of its own, made anew when they change.
+    QByteArray rules = autoReplyList ? DataFile::compact(autoReplyList->toJson()) : QByteArray();
+    if (autoReplyList != m_handedList || rules != m_handedRules) {
+        m_handedList = autoReplyList;
+        m_handedRules = std::move(rules);
+        std::shared_ptr<AutoReplyList> copy =
+            autoReplyList ? AutoReplyList::from(*autoReplyList) : nullptr;
+        m_thread->post([copy](PortWork &work) { work.setRules(copy); });
+    }
+}
+
+// Port.
+
+ComDriver::ConnectResult Com::doConnect()
 {
     if (isConnected())
-        return true;
-    m_watch.stop();
-    const bool ok = m_driver->doConnect(options.line, options.gapTime);
-    if (ok)
-        opened();
-    return ok;
+        return ComDriver::ConnectResult::opened();
+    PortThread &port = thread();
+    syncSettings();
+    ComDriver::ConnectResult result;
+    LineState lines;
+    port.call([&](PortWork &work) {
+        result = work.connectPort();
+        lines = work.lines().state();
+    });
+    portState(result.ok ? PortState::Open : PortState::Closed);
+    // The caller waited: it sees the lines as the port has them now.
+    m_lines.update(lines);
+    return result;
 }
 
 void Com::doConnectAsync(ComDriver::ConnectDone done)
@@ -211,325 +251,176 @@ void Com::doConnectAsync(ComDriver::ConnectDone done)
                                : ComDriver::ConnectResult::failed());
         return;
     }
-    m_watch.stop();
+    PortThread &port = thread();
+    syncSettings();
     m_connectDone = std::move(done);
-    m_driver->doConnectAsync(
-        options.line, options.gapTime,
-        [this](const ComDriver::ConnectResult &result) { connectFinished(result); });
-}
-
-void Com::connectFinished(const ComDriver::ConnectResult &result)
-{
-    if (result.ok)
-        opened();
-    else if (!result.cancelled && !result.reason.isEmpty())
-        showNote(tr("连接失败: %1").arg(result.reason));
-    if (auto done = std::exchange(m_connectDone, nullptr))
-        done(result);
-}
-
-bool Com::isConnecting() const
-{
-    return m_driver->isConnecting();
-}
-
-void Com::opened()
-{
-    resetRuleStats();
-    m_lines.portOpened();
-    m_scriptLog.newRun();
-    if (options.recvSave)
-        prepareRecvFile();
-}
-
-void Com::prepareRecvFile()
-{
-    // Every connect with saving on starts a fresh file; it is prepared before any line can be
-    // appended to it.
-    m_recvFile.close();
-    const QString path = MConfig::STRConvert(options.recvFileName, options.com);
-    if (const QString why = RecordPath::refusal(path); !why.isEmpty()) {
-        recvFilePath.reset();
-        MLog::e(QStringLiteral("MDATA"),
-                QStringLiteral("receive file %1 refused: %2; nothing is recorded in this connect")
-                    .arg(RecordPath::shown(path), why));
-        return;
-    }
-    recvFilePath = path;
-    ErrorCapture::run([&] { MConfig::doPathReady(path); });
+    portState(PortState::Connecting);
+    port.post([](PortWork &work) { work.connectPortAsync(); });
 }
 
 void Com::doDisconnect()
 {
-    m_fileSend.cancel();
-    m_watch.stop();
-    m_driver->doDisconnect();
-    m_lines.portClosed();
-    m_recvFile.close();
-}
-
-void Com::portLost()
-{
-    m_fileSend.cancel();
-    m_recvFile.close();
-    m_lines.portClosed();
-    const std::optional<DeviceIdentity> device = m_driver->deviceIdentity();
-    if (options.reconnect && device) {
-        showNote(NetPortName::isNetwork(device->name)
-                     ? tr("%1 的连接已断开, 正在重新连接").arg(options.com)
-                     : tr("%1 已断开, 等待设备重新接入").arg(options.com));
-        m_watch.start(*device);
-    }
-    MEvent::instance().eventBusSend(MEventType::update_list);
-    MEvent::instance().eventBusSend(MEventType::update_right, options.id);
-}
-
-void Com::lineReadFailed(const VlError &error)
-{
-    if (!isConnected())
+    portState(PortState::Closed);
+    if (!m_thread)
         return;
-    ErrorCapture::run([&] {
-        throw VlError(options.com + QStringLiteral(": ") + error.message(), error.code());
+    LineState lines;
+    m_thread->call([&lines](PortWork &work) {
+        work.disconnectPort();
+        lines = work.lines().state();
     });
-    // What arrived before is still delivered, as when the reader finds the port gone.
-    m_driver->framer().flush();
-    m_driver->doDisconnect();
-    portLost();
+    m_lines.update(lines);
 }
 
-bool Com::reopenDevice(const DeviceIdentity &device)
+void Com::doDisconnectAsync()
 {
-    if (NetPortName::isNetwork(device.name)) {
-        reconnectNetwork();
-        return false;
-    }
-    const std::optional<QString> name = ComDriverFactory::locate(device);
-    if (!name)
-        return false;
-    const bool renamed = *name != options.com;
-    if (renamed)
-        setCom(*name);
-    // The same settings; the receive file is not prepared again: the recording goes on.
-    if (!m_driver->doConnect(options.line, options.gapTime))
-        return false;
-    m_lines.portOpened();
-    showNote(tr("设备已重新接入: %1").arg(*name));
-    if (renamed)
-        emit portRenamed(*name);
-    MEvent::instance().eventBusSend(MEventType::update_list);
-    MEvent::instance().eventBusSend(MEventType::update_right, options.id);
-    return true;
+    portState(PortState::Closed);
+    if (m_thread)
+        m_thread->post([](PortWork &work) { work.disconnectPort(); });
 }
 
-void Com::reconnectNetwork()
+void Com::portState(PortState state)
 {
-    // One attempt at a time, without holding the window; the watch goes on looking until one
-    // succeeds, and the user's disconnect stops both.
-    if (isConnecting())
+    if (state == m_state)
         return;
-    m_driver->doConnectAsync(options.line, options.gapTime,
-                             [this](const ComDriver::ConnectResult &result) {
-                                 if (!result.ok || !m_watch.isWatching())
-                                     return;
-                                 m_watch.stop();
-                                 m_lines.portOpened();
-                                 showNote(tr("已重新连接: %1").arg(options.com));
-                                 MEvent::instance().eventBusSend(MEventType::update_list);
-                                 MEvent::instance().eventBusSend(MEventType::update_right,
-                                                                 options.id);
-                             });
+    m_state = state;
+    MEvent::instance().eventBusSend(MEventType::update_list);
 }
+
+void Com::portReported(PortState state)
+{
+    const bool wasOpen = m_state == PortState::Open;
+    if (state == m_state)
+        return;
+    portState(state);
+    // The port opened or closed by itself (a lost device, a reconnect): the terminal side
+    // follows. The answer to a connect asked for here is the asker's to pass on.
+    if (wasOpen != (state == PortState::Open) && !m_connectDone)
+        MEvent::instance().eventBusSend(MEventType::update_right, options.id);
+}
+
+void Com::renamed(const QString &name)
+{
+    options.com = name;
+    m_handedSettings.reset();
+    emit portRenamed(name);
+}
+
+void Com::quitting()
+{
+    ErrorCapture::run([this] {
+        if (m_thread)
+            m_thread->call([](PortWork &work) { work.finish(); });
+    });
+}
+
+// Receiving.
 
 void Com::onFrame(const QByteArray &frame)
 {
     if (frame.isEmpty())
         return;
     recvActive = 6;
-    // The frame is counted and announced before its replies are built and queued.
-    showFrame(frame);
-    comState.doAddRecv(frame.size());
-    MEvent::instance().eventBusSend(MEventType::update_list);
-    answer(frame);
+    PortThread &port = thread();
+    syncSettings();
+    port.call([&frame](PortWork &work) { work.onFrame(frame); });
 }
 
 void Com::didRecved(const QByteArray &bytes)
 {
-    showFrame(bytes);
-    answer(bytes);
-}
-
-void Com::showFrame(const QByteArray &bytes)
-{
-    emit frameReceived(bytes);
-    showText(showRecv(bytes, QStringLiteral("RECV")));
-}
-
-void Com::answer(const QByteArray &frame)
-{
-    if (options.autoReplyEnable && autoReplyList)
-        ErrorCapture::run([&] { sendReplies(frame); });
-}
-
-void Com::sendReplies(const QByteArray &frame)
-{
-    // The whole list answers before anything is sent; each reply is one write.
-    std::int64_t frameAt = m_driver->framer().lastByteAt();
-    if (frameAt == 0)
-        frameAt = RuleStats::now();
-    const QList<AutoReplyList::RuleReply> replies =
-        autoReplyList->didRecved(frame, *this, &m_ruleStats);
-    for (const AutoReplyList::RuleReply &reply : replies)
-        sendReply(lowBytes(reply.reply), reply.rule, frameAt);
-}
-
-void Com::sendReply(const QByteArray &bytes, qsizetype rule, std::int64_t frameAt)
-{
-    if (bytes.isEmpty())
-        return;
-    sendBytes(bytes, [this, rule, frameAt, epoch = m_ruleStatsEpoch](
-                         const ComDriver::WriteResult &result) {
-        if (!result.error && epoch == m_ruleStatsEpoch)
-            m_ruleStats.didSend(rule, RuleStats::now() - frameAt);
-    });
-}
-
-void Com::resetRuleStats()
-{
-    m_ruleStats.reset();
-    ++m_ruleStatsEpoch;
+    PortThread &port = thread();
+    syncSettings();
+    port.call([&bytes](PortWork &work) { work.didRecved(bytes); });
 }
 
 QString Com::showRecv(const QByteArray &bytes, const QString &tag) const
 {
-    const QString body = options.recvHex ? hexText(bytes) : QString::fromLatin1(bytes);
-    if (body.isEmpty())
-        return {};
-    if (!options.recvTimeFlag && !options.showSend)
-        return body;
-    QString head;
-    if (options.recvTimeFlag)
-        head = EUtil::dateTimeToStringTimeMs();
-    if (options.showSend) {
-        if (options.recvTimeFlag)
-            head += u' ';
-        head += tag + u':';
-    }
-    return u'[' + head + u']' + body + u'\n';
+    return DisplayLine::format(options, bytes, tag);
 }
 
 void Com::addRecved(const QString &text)
 {
-    m_recvText.append(text);
-    m_recvAppended += text.size();
-    // Dropping the head only moves the start of the text; the storage is compacted when an
-    // append needs room.
-    if (m_recvText.size() > kMaxRecvText)
-        m_recvText.remove(0, m_recvText.size() - kMaxRecvText);
-}
-
-const QString &Com::recvText() const
-{
-    return m_recvText;
+    m_text.append(text);
 }
 
 void Com::cleanRecved()
 {
-    m_recvText.clear();
-    ++m_recvClears;
+    m_text.clear();
 }
 
 void Com::showNote(const QString &text)
 {
-    QString line;
-    if (!m_recvText.isEmpty() && !m_recvText.endsWith(u'\n'))
-        line += u'\n';
-    line += QStringLiteral("*** ") + text + QStringLiteral(" ***\n");
-    addRecved(line);
-    announce(line);
+    // In order with the sends and frames handed to the port's thread before it.
+    if (m_thread)
+        m_thread->post([text](PortWork &work) { work.note(text); });
+    else
+        m_text.appendNote(text);
+}
+
+void Com::doJsLogSave(const QString &text)
+{
+    thread().call([&text](PortWork &work) { work.writeScriptLog(text); });
+}
+
+std::optional<QString> Com::recvFilePath()
+{
+    std::optional<QString> path;
+    if (m_thread)
+        m_thread->call([&path](PortWork &work) { path = work.recvFilePath(); });
+    return path;
+}
+
+void Com::setRecvFilePath(const std::optional<QString> &path)
+{
+    thread().call([&path](PortWork &work) { work.setRecvFilePath(path); });
+}
+
+std::optional<QString> Com::jsLogPath()
+{
+    std::optional<QString> path;
+    if (m_thread)
+        m_thread->call([&path](PortWork &work) { path = work.jsLogPath(); });
+    return path;
 }
 
 void Com::doRecvSave(const QString &text)
 {
-    if (recvFilePath)
-        m_recvFile.append(*recvFilePath, text);
+    thread().call([&text](PortWork &work) { work.recordText(text); });
 }
 
-void Com::showText(const QString &text)
-{
-    if (text.isEmpty())
-        return;
-    addRecved(text);
-    announce(text);
-    if (options.recvSave)
-        doRecvSave(text);
-}
-
-void Com::announce(const QString &text)
-{
-    MEvent::instance().eventBusSend(
-        MEventType::show_recv,
-        QVariantMap{{QStringLiteral("id"), options.id}, {QStringLiteral("str"), text}});
-}
+// Sending.
 
 void Com::doSendBytes(const QByteArray &bytes)
 {
-    sendBytes(bytes, {});
-}
-
-void Com::sendBytes(const QByteArray &bytes, ComDriver::WriteDone then)
-{
     sendActive = 6;
-    m_driver->doSend(bytes, [this, bytes, then = std::move(then)](
-                                const ComDriver::WriteResult &result) {
-        sendDone(bytes, result);
-        if (then)
-            then(result);
-    });
-}
-
-void Com::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result)
-{
-    // A failed or refused write is abandoned: not echoed, not counted, and logged like any
-    // error, but only the first of a run of them (a repeat timer meeting a full queue would
-    // log at every tick). It never reaches the sender: the sends after it go on.
-    if (result.error) {
-        if (!std::exchange(m_sendFailing, true)) {
-            const VlError error(QStringLiteral("%1 (%2 bytes not sent)")
-                                    .arg(result.error->message())
-                                    .arg(bytes.size() - result.written),
-                                result.error->code());
-            ErrorCapture::run([&] { throw error; });
-        }
-        return;
-    }
-    m_sendFailing = false;
-    if (options.showSend)
-        showText(showRecv(bytes, QStringLiteral("SEND")));
-    comState.doAddSend(result.written);
+    PortThread &port = thread();
+    syncSettings();
+    port.post([bytes](PortWork &work) { work.send(bytes); });
     MEvent::instance().eventBusSend(MEventType::update_list);
 }
 
 int Com::doSend(const QString &text)
 {
-    QList<int> values = options.sendHex ? EUtil::hexStr2Hex(text) : EUtil::codeUnits(text);
-    if (options.sendReturn)
-        values.append(10);
-    if (values.isEmpty())
-        return 0;
-    return doSendChecked(values, options.sendCheck);
+    return sendBuilt(SendText::build(options, text));
 }
 
 int Com::doSendChecked(const QList<int> &values, const FrameCheck &check)
 {
-    FrameCheck::Appended out = check.append(lowBytes(values));
-    if (!out.error.isEmpty()) {
-        if (!std::exchange(m_checkFailing, true))
-            showNote(tr("未发送: %1").arg(out.error));
+    return sendBuilt(SendText::checked(EUtil::lowBytes(values), check));
+}
+
+int Com::sendBuilt(const SendText::Built &built)
+{
+    if (built.bytes.isEmpty() && built.error.isEmpty())
+        return 0;
+    PortThread &port = thread();
+    syncSettings();
+    // The port's work notes a check that could not be made, once for a run of them.
+    port.post([built](PortWork &work) { work.sendBuilt(built); });
+    if (!built.error.isEmpty())
         return -1;
-    }
-    m_checkFailing = false;
-    doSendBytes(out.frame);
-    return int(out.frame.size());
+    sendActive = 6;
+    MEvent::instance().eventBusSend(MEventType::update_list);
+    return int(built.bytes.size());
 }
 
 int Com::doSendStr()
@@ -539,72 +430,36 @@ int Com::doSendStr()
 
 void Com::doSendFile()
 {
-    // A repeat tick while the file is still on its way adds nothing.
-    if (!options.sendFile || m_fileSend.isRunning())
-        return;
-    QString reason;
-    switch (m_fileSend.start(options.sendFileName, &reason)) {
-    case OutsideFile::Read::Missing:
-        return;
-    case OutsideFile::Read::Ok:
-        m_sendFileFailing = false;
-        return;
-    case OutsideFile::Read::Failed:
-        if (!std::exchange(m_sendFileFailing, true))
-            throw VlError(
-                QStringLiteral("cannot read %1: %2").arg(options.sendFileName, reason));
-        return;
-    }
+    sendActive = 6;
+    PortThread &port = thread();
+    syncSettings();
+    port.post([](PortWork &work) { work.sendFile(); });
 }
 
 void Com::startRepeatTimer()
 {
     if (!options.sendRepeat || options.sendRepeatMs < 10 || options.sendStr.isEmpty())
         return;
-    stopRepeatTimer();
-    m_repeatTimer = new QTimer(this);
-    connect(m_repeatTimer, &QTimer::timeout, this, [this] {
-        // The settings are read at each tick.
-        ErrorCapture::run([this] {
-            if (options.sendFile)
-                doSendFile();
-            else
-                doSendStr();
-        });
-    });
-    m_repeatTimer->start(options.sendRepeatMs);
+    PortThread &port = thread();
+    syncSettings();
+    m_repeating = true;
+    port.post([](PortWork &work) { work.startRepeat(); });
 }
 
 void Com::stopRepeatTimer()
 {
-    delete m_repeatTimer;
-    m_repeatTimer = nullptr;
+    m_repeating = false;
+    if (m_thread)
+        m_thread->post([](PortWork &work) { work.stopRepeat(); });
 }
 
-void Com::doJsLogSave(const QString &text)
+RuleStats Com::ruleStats() const
 {
-    m_scriptLog.write(jsLogPath, m_services.scriptLogPath, options.com, text);
+    // Before the port's work exists nothing was counted.
+    return m_thread ? m_thread->work().ruleStats() : RuleStats();
 }
 
-void Com::didScriptFail(const AutoReply &rule, const QString &error)
+void Com::setPlotCollecting(bool on)
 {
-    qsizetype index = -1;
-    if (autoReplyList) {
-        for (qsizetype i = 0; i < autoReplyList->autoReply.size(); ++i) {
-            if (autoReplyList->autoReply[i].get() == &rule)
-                index = i;
-        }
-    }
-    if (index >= 0)
-        m_ruleStats.didFail(index);
-    if (m_scriptNoteClock.isValid() && m_scriptNoteClock.elapsed() < kScriptNoteGapMs)
-        return;
-    m_scriptNoteClock.start();
-    const ScriptError failure =
-        ScriptError::fromText(rule.sendScriptFile().value_or(QString()), error);
-    QString text = failure.message.section(u'\n', 0, 0);
-    if (failure.line > 0)
-        text = tr("第 %1 行: %2").arg(failure.line).arg(text);
-    showNote(index >= 0 ? tr("脚本规则 %1 出错: %2").arg(index + 1).arg(text)
-                        : tr("脚本规则出错: %1").arg(text));
+    m_plot.setCollecting(on);
 }

@@ -55,4 +55,6 @@ struct ComOptions {
     nlohmann::ordered_json toJson() const;
 
     static QString newId();
+
+    bool operator==(const ComOptions &) const = default;
 };

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AutoReplyList;
 
@@ -13,6 +14,8 @@ class AutoReplyList;
 struct ComServices {
     // The first auto-reply list with exactly that name, or null.
     std::function<std::shared_ptr<AutoReplyList>(const QString &name)> findAutoReplyList;
-    // The script-log file of a port, made ready (created or emptied); "" for none.
-    std::function<QString(const QString &portName)> scriptLogPath;
+    // The script-log file-name template of the settings as they are now; none when there is
+    // none. Asked on the window's thread; the port's thread expands it and makes the file
+    // ready at the first script-log line of each run.
+    std::function<std::optional<QString>()> scriptLogTemplate;
 };

@@ -2,12 +2,12 @@
 
 void ComState::doAddRecv(qint64 n)
 {
-    recvCount += n;
+    recvCount.fetch_add(n, std::memory_order_relaxed);
 }
 
 void ComState::doAddSend(qint64 n)
 {
-    sendCount += n;
+    sendCount.fetch_add(n, std::memory_order_relaxed);
 }
 
 void ComState::doClean()

@@ -17,10 +17,13 @@ OutsideFile::Read FileSend::start(const QString &path, QString *reason)
 
 void FileSend::cancel()
 {
+    const bool wasRunning = isRunning();
     ++m_generation;
     m_inFlight = 0;
     m_atEnd = false;
     m_file.close();
+    if (wasRunning && onFinished)
+        onFinished();
 }
 
 void FileSend::finish()

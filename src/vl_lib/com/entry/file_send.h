@@ -27,6 +27,9 @@ public:
 
     explicit FileSend(SendPiece send, QObject *parent = nullptr);
 
+    // Runs when a send that started ends: its last piece written, failed or cancelled.
+    std::function<void()> onFinished;
+
     // Starts sending the regular file at path. Missing when nothing is there; Failed with the
     // reason when it cannot be read (nothing is sent then).
     OutsideFile::Read start(const QString &path, QString *reason);

@@ -5,7 +5,6 @@
 #include "vl_lib/outside_file.h"
 #include "vl_lib/vl_error.h"
 
-#include <QCoreApplication>
 
 #include <sys/stat.h>
 
@@ -13,10 +12,6 @@ RecvFile::RecvFile(QObject *parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { ErrorCapture::run([this] { flush(); }); });
-    // The process may end without destroying this object: what waits is written first.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this,
-                [this] { ErrorCapture::run([this] { close(); }); });
 }
 
 RecvFile::~RecvFile()

@@ -8,8 +8,8 @@
 
 // The receive file of a port entry: display text appended in UTF-8, collected in memory and
 // written at least every kFlushMs (or once kFlushBytes are waiting), through a file kept open
-// between writes. close(), destruction and the application's quit write what is still
-// waiting.
+// between writes. close() and destruction write what is still waiting (the port's work closes
+// it when the program quits).
 //
 // The file is only ever a regular file, opened without blocking: a FIFO or a device at the
 // path is refused. When the file at the path is deleted or replaced while it is open (the

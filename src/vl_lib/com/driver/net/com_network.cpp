@@ -60,16 +60,16 @@ bool ComNetwork::isConnecting() const
     return m_phase == Phase::Connecting || m_phase == Phase::Negotiating;
 }
 
-bool ComNetwork::doConnect(const LineSettings &line, int gapTime)
+ComDriver::ConnectResult ComNetwork::doConnect(const LineSettings &line, int gapTime)
 {
-    std::optional<bool> outcome;
-    doConnectAsync(line, gapTime, [&outcome](const ConnectResult &r) { outcome = r.ok; });
+    std::optional<ConnectResult> outcome;
+    doConnectAsync(line, gapTime, [&outcome](const ConnectResult &r) { outcome = r; });
     // The socket's own waits run its signals; the time limit is checked here, since no
     // event loop runs the timer.
     const QDeadlineTimer deadline(kConnectTimeoutMs);
     while (!outcome) {
         if (!m_socket)
-            return false;
+            return ConnectResult::failed();
         const int left = int(deadline.remainingTime());
         if (left <= 0) {
             onTimeout();

@@ -43,11 +43,12 @@ public:
     void setComId(const QString &name) override;
     bool isConnected() const override;
     bool isConnecting() const override;
-    bool doConnect(const LineSettings &line, int gapTime) override;
+    ConnectResult doConnect(const LineSettings &line, int gapTime) override;
     void doConnectAsync(const LineSettings &line, int gapTime, ConnectDone done) override;
     // Sent to an RFC 2217 server that agreed to the option; nothing for raw TCP.
     void doConfig(const LineSettings &line) override;
     void doSend(const QByteArray &bytes, WriteDone done) override;
+    bool canControlLines() const override { return canControl(); }
     bool setDtr(bool on) override;
     bool setRts(bool on) override;
     bool sendBreak(int ms) override;

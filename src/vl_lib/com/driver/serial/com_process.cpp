@@ -67,14 +67,19 @@ bool ComProcess::isConnected() const
     return sp_get_port_handle(m_port, &fd) == SP_OK && fd > 0;
 }
 
-bool ComProcess::doConnect(const LineSettings &line, int gapTime)
+ComDriver::ConnectResult ComProcess::doConnect(const LineSettings &line, int gapTime)
 {
     qCDebug(vlTrace).noquote() << QStringLiteral("doConnect:") + m_comId + u',' + traceText(line);
     if (m_port)
-        return false;
+        return ConnectResult::failed(tr("已经打开"));
+    // libserialport finds no such device (it says only "invalid argument").
+    if (sp_get_port_by_name(m_comId.toLocal8Bit().constData(), &m_port) != SP_OK) {
+        m_port = nullptr;
+        qCDebug(vlTrace).noquote()
+            << QStringLiteral("open ") + m_comId + QStringLiteral(" failed!");
+        return ConnectResult::failed(tr("没有这个串口: %1").arg(m_comId));
+    }
     try {
-        SpCheck::check(sp_get_port_by_name(m_comId.toLocal8Bit().constData(), &m_port),
-                       "sp_get_port_by_name");
         const DeviceIdentity device = SerialPortInfo::of(m_port).identity();
         SpCheck::check(sp_open(m_port, SP_MODE_READ_WRITE), "sp_open");
         claimExclusive();
@@ -92,13 +97,14 @@ bool ComProcess::doConnect(const LineSettings &line, int gapTime)
         framer().start(gapTime);
         m_device = device;
         m_reader->setGap(framer().gap());
-        return true;
+        return ConnectResult::opened();
     } catch (...) {
-        qCDebug(vlTrace).noquote() << ErrorCapture::describe(std::current_exception());
+        const QString reason = ErrorCapture::describe(std::current_exception());
+        qCDebug(vlTrace).noquote() << reason;
         qCDebug(vlTrace).noquote()
             << QStringLiteral("open ") + m_comId + QStringLiteral(" failed!");
         closePort();
-        return false;
+        return ConnectResult::failed(reason);
     }
 }
 

@@ -28,7 +28,7 @@ public:
     QString comId() const override { return m_comId; }
     void setComId(const QString &name) override;
     bool isConnected() const override;
-    bool doConnect(const LineSettings &line, int gapTime) override;
+    ConnectResult doConnect(const LineSettings &line, int gapTime) override;
     // Applies the frame, the flow control and the DTR and RTS levels of the moment (at
     // connect the levels of the settings; later the ones setDtr and setRts left). Every
     // other setting stays as the port has it. DTR/DSR flow control is the driver's own (the
@@ -39,6 +39,7 @@ public:
     // Also stops the reader and the writer threads.
     void doDisconnect() override;
 
+    bool canControlLines() const override { return isConnected(); }
     // False for a line the flow control drives (RTS with RTS/CTS, DTR with DTR/DSR).
     bool setDtr(bool on) override;
     bool setRts(bool on) override;
