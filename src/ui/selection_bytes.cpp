@@ -1,5 +1,7 @@
 #include "ui/selection_bytes.h"
 
+#include "vl_lib/com/entry/display_line.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -20,16 +22,18 @@ int hexValue(QChar c)
     return (u | 0x20) - u'a' + 10;
 }
 
-// The length of the head "[time]", "[RECV:]", "[time SEND:]" ... that starts the line, or 0.
+// The length of the head "[time]", "[RECV:]", "[time SEND:]" ... that starts the line, with
+// the mark of a frame whose check did not match before it ("✗ [RECV:]"), or 0.
 qsizetype headLength(QStringView line)
 {
     static const QRegularExpression head(
-        QStringLiteral(R"(^\[(\d\d:\d\d:\d\d\.\d\d\d)?( ?(RECV|SEND):)?\])"));
-    if (!line.startsWith(u'['))
+        QStringLiteral(R"(^(\x{2717} )?\[(\d\d:\d\d:\d\d\.\d\d\d)?( ?(RECV|SEND):)?\])"));
+    if (!line.startsWith(u'[') && !line.startsWith(DisplayLine::kBadMark))
         return 0;
     const QRegularExpressionMatch match =
-        head.match(line.first(std::min<qsizetype>(line.size(), 32)));
-    return match.hasMatch() && match.capturedLength() > 2 ? match.capturedLength() : 0;
+        head.match(line.first(std::min<qsizetype>(line.size(), 34)));
+    const qsizetype marked = match.capturedLength(1);
+    return match.hasMatch() && match.capturedLength() > marked + 2 ? match.capturedLength() : 0;
 }
 
 bool isNote(QStringView line)
@@ -93,6 +97,9 @@ QByteArray SelectionBytes::of(QStringView text, qsizetype from, qsizetype to, Fo
         pending = -1;
         for (qsizetype i = std::max(dataStart, from); i < std::min(dataEnd, to); ++i) {
             const QChar c = text[i];
+            // The mark of a frame whose check did not match is the display's, not a byte.
+            if (c == DisplayLine::kBadMark)
+                continue;
             if (!format.hex) {
                 bytes.append(static_cast<char>(c.unicode() & 0xff));
             } else if (!isHexDigit(c)) {

@@ -109,6 +109,17 @@ void TestFieldView::selectionBytes_data()
         << "                ^^^^^" << textHeads << QByteArray("llo");
     QTest::newRow("bracket in text without heads") << "[RECV:]x"
                                                    << "^^^^^^^^" << text << QByteArray("[RECV:]x");
+    // The mark of a frame whose check did not match is no byte, with heads or without.
+    QTest::newRow("marked frames, hex heads")
+        << QStringLiteral("\u2717 [RECV:]01 02\n[RECV:]03\n\u2717 [RECV:]04\n")
+        << "^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^" << hexHeads << b("01020304");
+    QTest::newRow("marked frame, text heads")
+        << QStringLiteral("\u2717 [RECV:]AT\n\n[RECV:]OK\n") << "^^^^^^^^^^^^^^^^^^^^^^^^"
+        << textHeads << QByteArray("AT\nOK");
+    QTest::newRow("marked frame, hex")
+        << QStringLiteral("01 02\u271703 04") << "  ^^^^^^^^^" << hex << b("020304");
+    QTest::newRow("marked frame, text")
+        << QStringLiteral("ab\u2717cd") << "^^^^^" << text << QByteArray("abcd");
     QTest::newRow("nothing") << "01 02"
                              << "  " << hex << QByteArray();
 }

@@ -8,9 +8,10 @@
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/autoreply/auto_reply_manager.h"
+#include "vl_lib/com/autoreply/rule_stats.h"
+#include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/entry/port_work.h"
-#include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/data_file.h"
@@ -179,19 +180,18 @@ private slots:
         QTest::addColumn<bool>("reconnect");
         // A file written before these keys existed reads with the defaults.
         QTest::newRow("older file") << "{}" << true << 0 << true << true << true;
-        QTest::newRow("null keys") << R"({"flow":null,"dtr":null,"rts":null,"reconn":null})"
-                                   << true << 0 << true << true << true;
+        QTest::newRow("null keys") << R"({"flow":null,"dtr":null,"rts":null,"reconn":null})" << true
+                                   << 0 << true << true << true;
         QTest::newRow("rts/cts") << R"({"flow":1})" << true << 1 << true << true << true;
         QTest::newRow("xon/xoff") << R"({"flow":2})" << true << 2 << true << true << true;
         QTest::newRow("dtr/dsr, lines low, no reconnect")
-            << R"({"flow":3,"dtr":false,"rts":false,"reconn":false})" << true << 3 << false
-            << false << false;
+            << R"({"flow":3,"dtr":false,"rts":false,"reconn":false})" << true << 3 << false << false
+            << false;
         // A flow control this version does not know: none.
         QTest::newRow("unknown flow") << R"({"flow":9})" << true << 0 << true << true << true;
         QTest::newRow("negative flow") << R"({"flow":-1})" << true << 0 << true << true << true;
         QTest::newRow("text for flow") << R"({"flow":"1"})" << false << 0 << true << true << true;
-        QTest::newRow("fractional flow") << R"({"flow":1.5})" << false << 0 << true << true
-                                         << true;
+        QTest::newRow("fractional flow") << R"({"flow":1.5})" << false << 0 << true << true << true;
         QTest::newRow("number for dtr") << R"({"dtr":0})" << false << 0 << true << true << true;
         QTest::newRow("text for reconn")
             << R"({"reconn":"no"})" << false << 0 << true << true << true;
@@ -423,8 +423,7 @@ private slots:
         QTRY_COMPARE(bus.count(MEventType::show_recv), 1);
         for (const MyBusEvent &event : bus.events()) {
             if (event.type == MEventType::show_recv)
-                QCOMPARE(event.data.toMap().value(QStringLiteral("id")).toString(),
-                         com.options.id);
+                QCOMPARE(event.data.toMap().value(QStringLiteral("id")).toString(), com.options.id);
         }
     }
 
@@ -528,6 +527,89 @@ private slots:
         QCOMPARE(com.recvText(), QStringLiteral("[RECV:]hi\n[SEND:]ok\n"));
         QCOMPARE(com.comState.recvCount.load(), 2);
         QCOMPARE(com.recvActive, 6);
+    }
+
+    // The receive check: a frame whose trailing check does not match (or that is too short to
+    // carry one) is marked, counted, and with answers only for matching frames left
+    // unanswered; the rules' figures count it.
+    void recvCheck_data()
+    {
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<bool>("heads");
+        QTest::addColumn<QString>("algorithm");
+        QTest::addColumn<bool>("onlyChecked");
+        QTest::addColumn<QList<QByteArray>>("frames");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("bad");
+        QTest::addColumn<int>("unanswered");
+        const auto b = [](const char *h) { return QByteArray::fromHex(h); };
+        const QList<QByteArray> modbus{b("01030000000ac5cd"), b("01030000000ac5ce"), b("01")};
+        QTest::newRow("answers only matching frames")
+            << true << true << "CRC-16/MODBUS" << true << modbus
+            << QStringLiteral("[RECV:]01 03 00 00 00 0a c5 cd\n[SEND:]6f 6b\n"
+                              "\u2717 [RECV:]01 03 00 00 00 0a c5 ce\n\u2717 [RECV:]01\n")
+            << 2 << 2;
+        QTest::newRow("answers every frame")
+            << true << true << "CRC-16/MODBUS" << false << modbus
+            << QStringLiteral("[RECV:]01 03 00 00 00 0a c5 cd\n[SEND:]6f 6b\n"
+                              "\u2717 [RECV:]01 03 00 00 00 0a c5 ce\n[SEND:]6f 6b\n"
+                              "\u2717 [RECV:]01\n[SEND:]6f 6b\n")
+            << 2 << 0;
+        // Without heads the mark goes before the frame's characters; the echo is not shown.
+        QTest::newRow("text without heads")
+            << false << false << "SUM8" << true
+            << QList<QByteArray>{QByteArray("AB\x83"), QByteArray("AB\x84")}
+            << QStringLiteral("AB\u0083\u2717AB\u0084") << 1 << 1;
+        QTest::newRow("unknown algorithm marks nothing")
+            << false << true << "CRC-99" << true << QList<QByteArray>{QByteArray("xyz")}
+            << QStringLiteral("[RECV:]xyz\n[SEND:]ok\n") << 0 << 0;
+        QTest::newRow("no check") << false << true << "" << true
+                                  << QList<QByteArray>{QByteArray("xyz")}
+                                  << QStringLiteral("[RECV:]xyz\n[SEND:]ok\n") << 0 << 0;
+    }
+
+    void recvCheck()
+    {
+        QFETCH(bool, hex);
+        QFETCH(bool, heads);
+        QFETCH(QString, algorithm);
+        QFETCH(bool, onlyChecked);
+        QFETCH(QList<QByteArray>, frames);
+        auto list = std::make_shared<AutoReplyList>(QStringLiteral("checked"));
+        list->autoReply.append(std::make_shared<AutoReply>(AutoReply::Fields{
+            .matchType = AutoReply::MatchType::Any, .sendStr = QStringLiteral("ok")}));
+        Com com(QStringLiteral("COM1"), ComOptions{.recvHex = hex, .showSend = heads});
+        com.autoReplyList = list;
+        com.options.autoReplyEnable = true;
+        com.options.recvCheck = FrameCheck{algorithm};
+        com.options.autoReplyCheckedOnly = onlyChecked;
+        for (const QByteArray &frame : frames)
+            com.onFrame(frame);
+        com.settle();
+        QTEST(com.recvText(), "shown");
+        QTEST(int(com.comState.recvBadCount.load()), "bad");
+        const RuleStats stats = com.ruleStats();
+        QTEST(int(stats.badFrames()), "bad");
+        QTEST(int(stats.unanswered()), "unanswered");
+        // The figures tell of the frames whose check did not match.
+        QCOMPARE(stats.describe(*list).contains(QStringLiteral("校验不符的帧")),
+                 stats.badFrames() > 0);
+        com.comState.doClean();
+        QCOMPARE(com.comState.recvBadCount.load(), 0);
+    }
+
+    void recvCheckFollowsSettings()
+    {
+        // The check is the port's copy of the settings: a change reaches it when handed over.
+        Com com(QStringLiteral("COM1"), ComOptions{.showSend = true});
+        com.onFrame("ab");
+        com.options.recvCheck = FrameCheck{QStringLiteral("XOR8")};
+        com.syncSettings();
+        com.onFrame("ab");
+        com.onFrame(QByteArray("ab\x03"));
+        com.settle();
+        QCOMPARE(com.recvText(), QStringLiteral("[RECV:]ab\n\u2717 [RECV:]ab\n[RECV:]ab\u0003\n"));
+        QCOMPARE(com.comState.recvBadCount.load(), 1);
     }
 
     void jsLog()

@@ -6,7 +6,6 @@
 // same request without it; mbpoll's float32 writes, in both word orders, read back as the
 // values written.
 
-#include "support/bus_recorder.h"
 #include "support/mbpoll_master.h"
 #include "virtual_ports.h"
 #include "vl_lib/com/entry/com.h"
@@ -113,14 +112,12 @@ void TestCheckSends::sendBoxAppendsCheck()
             ComOptions{.sendHex = hex, .sendReturn = lineFeed, .recvHex = true, .showSend = true});
     com.options.sendCheck = check;
     QVERIFY(com.doConnect());
-    BusRecorder bus;
     QCOMPARE(com.doSend(text), int(sent.size()));
     QCOMPARE(m_ports.collectPeer(0, int(sent.size())), sent);
     // Echoed and counted with the rest.
     QTRY_COMPARE(com.comState.sendCount, sent.size());
-    QVERIFY(BusRecorder::waitForDelivery());
-    QCOMPARE(com.recvText(),
-             QStringLiteral("[SEND:]") + QString::fromLatin1(sent.toHex(' ')) + u'\n');
+    QTRY_COMPARE(com.recvText(),
+                 QStringLiteral("[SEND:]") + QString::fromLatin1(sent.toHex(' ')) + u'\n');
     com.doDisconnect();
 }
 
@@ -146,10 +143,10 @@ void TestCheckSends::checkThatCannotBeMadeSendsNothing()
     Com com(VirtualPorts::portName(0), ComOptions{.sendHex = true, .showSend = true});
     com.options.sendCheck = FrameCheck{QStringLiteral("SUM8"), false, 4};
     QVERIFY(com.doConnect());
-    BusRecorder bus;
     QCOMPARE(com.doSend(QStringLiteral("01 02")), -1);
     QCOMPARE(com.doSend(QStringLiteral("01 02 03")), -1);
-    QVERIFY(BusRecorder::waitForDelivery());
+    // The port's work has taken both sends.
+    com.settle();
     // One note for the run, nothing written or counted.
     QCOMPARE(com.recvText(), QStringLiteral("*** 未发送: 校验范围 (从字节 4 起, 末尾除去 0 字节) "
                                             "不含这 2 字节中的任何字节 ***\n"));
@@ -160,7 +157,7 @@ void TestCheckSends::checkThatCannotBeMadeSendsNothing()
     QCOMPARE(m_ports.collectPeer(0, 6), QByteArray::fromHex("010203040505"));
     com.options.sendCheck.algorithm = QStringLiteral("CRC-99");
     QCOMPARE(com.doSend(QStringLiteral("01 02 03 04 05")), -1);
-    QVERIFY(BusRecorder::waitForDelivery());
+    com.settle();
     QVERIFY2(com.recvText().endsWith(QStringLiteral("*** 未发送: 未知的校验算法 \"CRC-99\" ***\n")),
              qPrintable(com.recvText()));
     QTRY_COMPARE(com.comState.sendCount, 6);

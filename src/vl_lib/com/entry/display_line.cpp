@@ -20,21 +20,24 @@ QString DisplayLine::hex(const QByteArray &bytes)
     return text;
 }
 
-QString DisplayLine::format(const ComOptions &options, const QByteArray &bytes,
-                            const QString &tag)
+QString DisplayLine::format(const ComOptions &options, const QByteArray &bytes, const QString &tag,
+                            bool bad)
 {
     const QString body = options.recvHex ? hex(bytes) : QString::fromLatin1(bytes);
     if (body.isEmpty())
         return {};
     if (!options.recvTimeFlag && !options.showSend)
-        return body;
+        return bad ? QChar(kBadMark) + body : body;
     QString head;
+    if (bad)
+        head = QString(QChar(kBadMark)) + u' ';
+    head += u'[';
     if (options.recvTimeFlag)
-        head = EUtil::dateTimeToStringTimeMs();
+        head += EUtil::dateTimeToStringTimeMs();
     if (options.showSend) {
         if (options.recvTimeFlag)
             head += u' ';
         head += tag + u':';
     }
-    return u'[' + head + u']' + body + u'\n';
+    return head + u']' + body + u'\n';
 }

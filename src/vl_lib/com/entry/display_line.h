@@ -14,7 +14,11 @@ public:
 
     // The display text of bytes tagged "RECV" or "SEND" under the entry's options; "" for no
     // bytes.
-    static QString format(const ComOptions &options, const QByteArray &bytes, const QString &tag);
+    // A frame whose check did not match (bad) starts with kBadMark: "✗ " before the head, or
+    // "✗" before the bytes when there is no head.
+    static QString format(const ComOptions &options, const QByteArray &bytes, const QString &tag,
+                          bool bad = false);
+    static constexpr char16_t kBadMark = u'\u2717';
     // Lowercase hex pairs separated by single spaces.
     static QString hex(const QByteArray &bytes);
 };

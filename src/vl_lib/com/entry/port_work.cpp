@@ -33,13 +33,13 @@ PortWork::PortWork(Shared shared, Reports reports)
         if (m_reports.sendingFile)
             m_reports.sendingFile(false);
     };
-    m_lines = std::make_unique<LineWatch>(LineWatch::Reports{
-        [this](const LineState &state) {
-            if (m_reports.lines)
-                m_reports.lines(state);
-        },
-        [this](const QString &note) { showNote(note); },
-        [this](const VlError &error) { lineReadFailed(error); }});
+    m_lines = std::make_unique<LineWatch>(
+        LineWatch::Reports{[this](const LineState &state) {
+                               if (m_reports.lines)
+                                   m_reports.lines(state);
+                           },
+                           [this](const QString &note) { showNote(note); },
+                           [this](const VlError &error) { lineReadFailed(error); }});
     m_watch = std::make_unique<ReconnectWatch>(
         [this](const DeviceIdentity &device) { return reopenDevice(device); });
 }
@@ -259,8 +259,7 @@ void PortWork::reconnectNetwork()
                                  if (!result.ok || !m_watch->isWatching())
                                      return;
                                  m_watch->stop();
-                                 reopened(Com::tr("已重新连接: %1")
-                                              .arg(m_settings.options.com));
+                                 reopened(Com::tr("已重新连接: %1").arg(m_settings.options.com));
                              });
 }
 
@@ -280,18 +279,32 @@ void PortWork::onFrame(const QByteArray &frame)
     // The frame is counted (before the window can see it) and shown before its replies are
     // built and queued.
     m_shared.counters.doAddRecv(frame.size());
+    const bool bad = checkFails(frame);
+    if (bad)
+        m_shared.counters.doAddRecvBad();
     if (frameTap)
         frameTap(frame);
-    showFrame(frame);
+    showFrame(frame, bad);
     plotFrame(frame);
-    answer(frame);
+    answer(frame, bad);
 }
 
 void PortWork::didRecved(const QByteArray &bytes)
 {
-    showFrame(bytes);
+    const bool bad = checkFails(bytes);
+    showFrame(bytes, bad);
     plotFrame(bytes);
-    answer(bytes);
+    answer(bytes, bad);
+}
+
+bool PortWork::checkFails(const QByteArray &frame) const
+{
+    // An algorithm the catalogue does not know checks nothing: no frame is marked for it.
+    const FrameCheck &check = m_settings.options.recvCheck;
+    if (!check.isSet())
+        return false;
+    const FrameCheck::Verdict verdict = check.verify(frame);
+    return verdict == FrameCheck::Verdict::Mismatch || verdict == FrameCheck::Verdict::TooShort;
 }
 
 void PortWork::finish()
@@ -301,9 +314,9 @@ void PortWork::finish()
     m_recvFile.close();
 }
 
-void PortWork::showFrame(const QByteArray &bytes)
+void PortWork::showFrame(const QByteArray &bytes, bool bad)
 {
-    showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("RECV")));
+    showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("RECV"), bad));
 }
 
 void PortWork::showText(const QString &text)
@@ -343,9 +356,18 @@ void PortWork::plotFrame(const QByteArray &frame)
     m_shared.plot.addBytes(frame, arrivals);
 }
 
-void PortWork::answer(const QByteArray &frame)
+void PortWork::answer(const QByteArray &frame, bool bad)
 {
     if (!m_settings.options.autoReplyEnable || !m_rules)
+        return;
+    // A frame whose check did not match is counted; with answers only for matching frames,
+    // no rule sees it.
+    const bool refused = bad && m_settings.options.autoReplyCheckedOnly;
+    if (bad) {
+        std::lock_guard lock(m_statsMutex);
+        m_ruleStats.didSeeBadFrame(refused);
+    }
+    if (refused)
         return;
     // The whole list answers before anything is sent; each reply is one write.
     std::int64_t frameAt = m_driver ? m_driver->framer().lastByteAt() : 0;
@@ -368,8 +390,8 @@ void PortWork::answer(const QByteArray &frame)
 
 void PortWork::sendReply(const QByteArray &bytes, qsizetype rule, std::int64_t frameAt)
 {
-    sendBytes(bytes, [this, rule, frameAt, epoch = m_ruleStatsEpoch](
-                         const ComDriver::WriteResult &result) {
+    sendBytes(bytes, [this, rule, frameAt,
+                      epoch = m_ruleStatsEpoch](const ComDriver::WriteResult &result) {
         if (result.error || epoch != m_ruleStatsEpoch)
             return;
         std::lock_guard lock(m_statsMutex);

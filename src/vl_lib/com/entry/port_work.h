@@ -87,7 +87,9 @@ public:
     void setLine(const LineSettings &line);
 
     // Receiving. A frame is shown, recorded, counted and plotted, then the rules answer it;
-    // didRecved is the same without the counting.
+    // didRecved is the same without the counting. With a receive check set, a frame whose
+    // check does not match is marked in the display text and counted (recvBadCount, the
+    // rules' figures), and left unanswered when auto-reply answers only matching frames.
     void onFrame(const QByteArray &frame);
     void didRecved(const QByteArray &bytes);
     // The program ends: a frame whose gap has not passed yet is handed on all the same, and
@@ -144,10 +146,12 @@ private:
     void reconnectNetwork();
     void reopened(const QString &note);
 
-    void showFrame(const QByteArray &bytes);
+    // Whether the frame's trailing check fails the entry's receive check (none set: false).
+    bool checkFails(const QByteArray &frame) const;
+    void showFrame(const QByteArray &bytes, bool bad);
     void showText(const QString &text);
     void plotFrame(const QByteArray &frame);
-    void answer(const QByteArray &frame);
+    void answer(const QByteArray &frame, bool bad);
     void noteScriptFailure(qsizetype rule, const QString &message, const QString &script);
     void sendBytes(const QByteArray &bytes, ComDriver::WriteDone then);
     void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result);
