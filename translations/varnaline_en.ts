@@ -1341,6 +1341,10 @@ Click ⊕ at the right of the title bar to add one.</translation>
         <translation>
     Frame end to reply written: min %1 ms, avg %2 ms, max %3 ms</translation>
     </message>
+    <message>
+        <source>校验不符的帧: %1, 未应答 %2</source>
+        <translation>Frames with a wrong check: %1, unanswered %2</translation>
+    </message>
 </context>
 <context>
     <name>RunResultText</name>
