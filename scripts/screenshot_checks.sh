@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Screenshots of the checks under Xvfb (1280x800), in Chinese and in English: the built program
 # on one virtual serial port whose entry appends CRC-16/MODBUS to the send box, its terminal tab
-# open with a Modbus request echoed and a reply received in hex (checks-<lang>-send.png), the
-# check dialog opened from the send side (checks-<lang>-dialog.png), the quick command dialog of
-# a command with its own check (checks-<lang>-quick.png), the field view of a float32 selected
-# in the receive view (checks-<lang>-fields.png) and of a whole frame with the checks its end
-# matches (checks-<lang>-frame.png).
+# open with a Modbus request echoed, a reply received in hex and one whose CRC is wrong, marked
+# (checks-<lang>-send.png), the check dialog opened from the send side
+# (checks-<lang>-dialog.png), the quick command dialog of a command with its own check
+# (checks-<lang>-quick.png), the field view of a float32 selected in the receive view
+# (checks-<lang>-fields.png) and of a whole frame with the checks its end matches
+# (checks-<lang>-frame.png).
 #   scripts/screenshot_checks.sh [folder]       (default /tmp/varnaline-checks)
 # Needs root, socat, xvfb-run, xdotool and ImageMagick's import (see tests/vserial).
 set -euo pipefail
@@ -53,6 +54,9 @@ JSON
             xdotool key Return
             sleep 0.5
             printf "\x01\x03\x04\xf5\xc3\x40\x48\x7a\xe8" >"$VL_VPORT_PEER_0"
+            sleep 0.5
+            # A reply whose CRC is wrong: marked, and counted on the card.
+            printf "\x01\x03\x04\xf5\xc3\x40\x48\x00\x00" >"$VL_VPORT_PEER_0"
             sleep 1
             import -window root "$out/checks-$lang-send.png"
             xdotool mousemove "${VL_CHECK_X:-672}" 629 click 1

@@ -3,6 +3,7 @@
 
 #include "support/bus_recorder.h"
 #include "support/log_capture.h"
+#include "support/script_files.h"
 #include "support/test_files.h"
 #include "support/test_timers.h"
 #include "vl_lib/com/autoreply/auto_reply.h"
@@ -11,6 +12,7 @@
 #include "vl_lib/com/autoreply/rule_stats.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/com/entry/com.h"
+#include "vl_lib/com/entry/display_line.h"
 #include "vl_lib/com/entry/port_work.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
@@ -610,6 +612,30 @@ private slots:
         com.settle();
         QCOMPARE(com.recvText(), QStringLiteral("[RECV:]ab\n\u2717 [RECV:]ab\n[RECV:]ab\u0003\n"));
         QCOMPARE(com.comState.recvBadCount.load(), 1);
+    }
+
+    void scriptChecksOnThePortsThread()
+    {
+        // A script rule builds a Modbus reply with its CRC through crc16modbus, run by the
+        // port's work on its own thread.
+        ScriptFiles files;
+        QVERIFY(files.isValid());
+        auto list = std::make_shared<AutoReplyList>(QStringLiteral("device"));
+        list->autoReply.append(files.rule("function parse(frame, state) {\n"
+                                          "    var r = [frame[0], 3, 2, 0, 42];\n"
+                                          "    var c = crc16modbus(r);\n"
+                                          "    return {rpl: r.concat([c & 0xff, c >> 8])};\n"
+                                          "}\n"));
+        Com com(QStringLiteral("COM1"), ComOptions{.recvHex = true, .showSend = true});
+        com.autoReplyList = list;
+        com.options.autoReplyEnable = true;
+        com.onFrame(QByteArray::fromHex("11030000000ac75c"));
+        com.settle();
+        const QByteArray reply = FrameCheck{QStringLiteral("CRC-16/MODBUS")}
+                                     .append(QByteArray::fromHex("110302002a"))
+                                     .frame;
+        QCOMPARE(com.recvText(), QStringLiteral("[RECV:]11 03 00 00 00 0a c7 5c\n[SEND:]") +
+                                     DisplayLine::hex(reply) + u'\n');
     }
 
     void jsLog()
