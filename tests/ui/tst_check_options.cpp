@@ -214,7 +214,8 @@ void TestCheckOptions::enterKeepsTextWhenTheCheckCannotBeMade()
     QTest::keyClick(send->sendBox(), Qt::Key_Return);
     QCOMPARE(send->sendBox()->text(), QStringLiteral("ab"));
     QVERIFY(send->sendHistory().isEmpty());
-    QVERIFY(m_term.com->recvText().contains(QStringLiteral("*** 未发送: 校验范围")));
+    // The port's work notes it.
+    QTRY_VERIFY(m_term.com->recvText().contains(QStringLiteral("*** 未发送: 校验范围")));
     // With a range the text fills, it goes (the port is closed: nothing leaves it) and the
     // box empties as ever.
     m_term.com->options.sendCheck.from = 1;
