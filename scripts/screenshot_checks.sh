@@ -53,7 +53,7 @@ JSON
             sleep 0.3
             xdotool key Return
             sleep 0.5
-            printf "\x01\x03\x04\xf5\xc3\x40\x48\x7a\xe8" >"$VL_VPORT_PEER_0"
+            printf "\x01\x03\x04\xf5\xc3\x40\x48\x08\x35" >"$VL_VPORT_PEER_0"
             sleep 0.5
             # A reply whose CRC is wrong: marked, and counted on the card.
             printf "\x01\x03\x04\xf5\xc3\x40\x48\x00\x00" >"$VL_VPORT_PEER_0"
