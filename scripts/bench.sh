@@ -160,6 +160,7 @@ table=$out/table.md
     echo "| --replay through a script rule (CRC, state) | $(v headless.replay.fps) frames/s (start-up $(v headless.replay.startup) ms, taken out) |"
     echo "| Idle window, 8 port entries with tabs: CPU closed / open with lines polled every 100 ms / open, not polled | $(v lines.idle.cpu_closed) % / $(v lines.idle.cpu_open) % / $(v lines.idle.cpu_unpolled) % of a core (polling $(v lines.idle.cpu_polling) %) |"
     echo "| Reconnect after a replug (same and new name) | median $(v lines.reconnect.median) ms, p90 $(v lines.reconnect.p90) ms, max $(v lines.reconnect.max) ms ($(v lines.reconnect.failed) failed) |"
+    echo "| Received text decoded for the view, $(v decoder.mb) MB of coloured UTF-8 log lines in 4 KiB frames: UTF-8 / bytes with colours on / bytes with everything off | $(v decoder.utf8.throughput) / $(v decoder.bytes.throughput) / $(v decoder.plain.throughput) MB/s, $(v decoder.utf8.cpu_per_mb) / $(v decoder.bytes.cpu_per_mb) / $(v decoder.plain.cpu_per_mb) ms CPU per MB (UTF-8 / bytes: $(v decoder.utf8_over_bytes) x) |"
     echo "| Plain rules (20) per received frame | median $(v rule.plain.median) µs, p99 $(v rule.plain.p99) µs |"
     echo "| Script rule (CRC protocol with state) per received frame | median $(v rule.script.median) µs, p99 $(v rule.script.p99) µs ($(v rule.script.unanswered) unanswered) |"
     echo "| Port list refresh, 8 cards | in place $(v list.refresh) µs CPU, reordered $(v list.reorder) µs CPU; $(v list.stream.refreshes_per_s) refreshes/s under $(v list.stream.events) events |"

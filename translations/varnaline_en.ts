@@ -476,6 +476,46 @@ Exit status:
         <source>RFC 2217: 以下串口参数经服务器设置到它的串口</source>
         <translation>RFC 2217: settings go to the server</translation>
     </message>
+    <message>
+        <source>保留</source>
+        <translation>Keep</translation>
+    </message>
+    <message>
+        <source>去掉</source>
+        <translation>Strip</translation>
+    </message>
+    <message>
+        <source>文本编码:</source>
+        <translation>Encoding:</translation>
+    </message>
+    <message>
+        <source>ANSI 颜色:</source>
+        <translation>ANSI colours:</translation>
+    </message>
+    <message>
+        <source>控制字符:</source>
+        <translation>Controls:</translation>
+    </message>
+    <message>
+        <source>记录 ANSI:</source>
+        <translation>Log ANSI:</translation>
+    </message>
+    <message>
+        <source>收发文本的编码: 字节 (每字节一个字符), UTF-8 或 GB18030</source>
+        <translation>Encoding of the text received and sent: bytes (one character per byte), UTF-8 or GB18030</translation>
+    </message>
+    <message>
+        <source>按 ANSI 转义序列显示颜色和粗体等</source>
+        <translation>Show the colours, bold and so on of ANSI escape sequences</translation>
+    </message>
+    <message>
+        <source>把控制字符显示为符号, 如 ␂</source>
+        <translation>Show control characters as symbols, such as ␂</translation>
+    </message>
+    <message>
+        <source>接收文件里保留或去掉 ANSI 转义序列</source>
+        <translation>Keep or strip ANSI escape sequences in the receive file</translation>
+    </message>
 </context>
 <context>
     <name>DlgComSave</name>
@@ -1111,6 +1151,38 @@ Break: %5</translation>
         <source>请输入保存的文件</source>
         <translation>Record to file</translation>
     </message>
+    <message>
+        <source>停止粘贴</source>
+        <translation>Stop the paste</translation>
+    </message>
+    <message>
+        <source>粘贴中 %1/%2 字节</source>
+        <translation>Pasting %1/%2 bytes</translation>
+    </message>
+    <message>
+        <source>键盘直通: 开 (Ctrl+] 退出; Ctrl+Shift+C 复制, Ctrl+Shift+V 粘贴)</source>
+        <translation>Keyboard mode: on (Ctrl+] leaves; Ctrl+Shift+C copies, Ctrl+Shift+V pastes)</translation>
+    </message>
+    <message>
+        <source>键盘直通: 按键直接发往串口</source>
+        <translation>Keyboard mode: keys go straight to the port</translation>
+    </message>
+    <message>
+        <source>ANSI 颜色</source>
+        <translation>ANSI colours</translation>
+    </message>
+    <message>
+        <source>显示控制字符</source>
+        <translation>Show control characters</translation>
+    </message>
+    <message>
+        <source>记录时去掉 ANSI</source>
+        <translation>Strip ANSI when logging</translation>
+    </message>
+    <message>
+        <source>文本: %1</source>
+        <translation>Text: %1</translation>
+    </message>
 </context>
 <context>
     <name>PnlComSend</name>
@@ -1145,6 +1217,10 @@ Break: %5</translation>
     <message>
         <source>校验</source>
         <translation>Check</translation>
+    </message>
+    <message>
+        <source>加回车时发送的行尾</source>
+        <translation>The line ending the line end toggle sends</translation>
     </message>
 </context>
 <context>
@@ -1430,6 +1506,67 @@ Click ⊕ at the right of the title bar to add one.</translation>
     <message>
         <source>蓝牙地址</source>
         <translation>Bluetooth address</translation>
+    </message>
+</context>
+<context>
+    <name>TextEncoder</name>
+    <message>
+        <source>未发送: 第 %1 个字符 (%2) 是半个 UTF-16 代理对, 不是完整的字符</source>
+        <translation>Not sent: character %1 (%2) is half of a UTF-16 surrogate pair, not a whole character</translation>
+    </message>
+    <message>
+        <source>未发送: “%1” (%2, 第 %3 个字符) 无法以“%4”编码发送; 请在串口设置或工具栏的“文本编码”中选择 UTF-8 或 GB18030</source>
+        <translation>Not sent: “%1” (%2, character %3) cannot be sent in the “%4” encoding; choose UTF-8 or GB18030 under “Encoding” in the port settings or the toolbar</translation>
+    </message>
+</context>
+<context>
+    <name>TextEncoding</name>
+    <message>
+        <source>字节</source>
+        <translation>Bytes</translation>
+    </message>
+</context>
+<context>
+    <name>TextOptionsMenu</name>
+    <message>
+        <source>文本编码</source>
+        <translation>Encoding</translation>
+    </message>
+    <message>
+        <source>ANSI 颜色</source>
+        <translation>ANSI colours</translation>
+    </message>
+    <message>
+        <source>显示控制字符</source>
+        <translation>Show control characters</translation>
+    </message>
+    <message>
+        <source>记录时去掉 ANSI</source>
+        <translation>Strip ANSI when logging</translation>
+    </message>
+    <message>
+        <source>键盘直通</source>
+        <translation>Keyboard mode</translation>
+    </message>
+    <message>
+        <source>退格键发送 DEL (0x7F)</source>
+        <translation>Backspace sends DEL (0x7F)</translation>
+    </message>
+    <message>
+        <source>退格键发送 BS (0x08)</source>
+        <translation>Backspace sends BS (0x08)</translation>
+    </message>
+    <message>
+        <source>粘贴间隔</source>
+        <translation>Paste pace</translation>
+    </message>
+    <message>
+        <source>每字节 %1 ms</source>
+        <translation>%1 ms per byte</translation>
+    </message>
+    <message>
+        <source>退格键发送</source>
+        <translation>Backspace sends</translation>
     </message>
 </context>
 <context>

@@ -5,15 +5,82 @@
 
 #include <algorithm>
 
-void MyTextControll::setText(const QString &text)
+void MyTextControll::setText(const QString &text, const QList<StyleSpan> &spans)
 {
     m_text = text;
     m_base = 0;
     m_selBase = m_selExtent = 0;
+    m_caretBack = 0;
     m_announced.reset();
     m_lines.reset(m_text, m_base);
+    m_spans.clear();
+    addSpans(0, spans);
     rescan();
     announce();
+}
+
+void MyTextControll::appendStyled(QStringView added, const QList<StyleSpan> &spans,
+                                  qsizetype maxChars, qsizetype retract)
+{
+    if (retract > 0)
+        takeBack(retract);
+    addSpans(m_base + m_text.size(), spans);
+    if (!added.isEmpty()) {
+        appendText(added, maxChars);
+    } else if (retract > 0) {
+        // Nothing new, but what was taken back may have held the current match.
+        announce();
+    }
+}
+
+void MyTextControll::addSpans(qint64 at, const QList<StyleSpan> &spans)
+{
+    for (const StyleSpan &span : spans) {
+        if (span.end <= span.start)
+            continue;
+        const qint64 start = at + span.start;
+        // A style run that the previous append ended goes on.
+        if (!m_spans.isEmpty() && m_spans.last().end == start && m_spans.last().style == span.style)
+            m_spans.last().end = at + span.end;
+        else
+            m_spans.append(StyleSpan{start, at + span.end, span.style});
+    }
+}
+
+void MyTextControll::takeBack(qsizetype n)
+{
+    n = std::min(n, m_text.size());
+    if (n <= 0)
+        return;
+    m_text.chop(n);
+    const qint64 end = m_base + m_text.size();
+    m_lines.truncate(end, m_text.endsWith(u'\r'));
+    while (!m_spans.isEmpty() && m_spans.last().start >= end)
+        m_spans.removeLast();
+    if (!m_spans.isEmpty() && m_spans.last().end > end)
+        m_spans.last().end = end;
+    m_selBase = std::min(m_selBase, end);
+    m_selExtent = std::min(m_selExtent, end);
+    if (!searching())
+        return;
+    // Matches that reached into the taken text go; the scan resumes where one could start.
+    while (!m_matches.isEmpty() && m_matches.last() + matchLength() > end)
+        m_matches.removeLast();
+    const qint64 lastEnd = m_matches.isEmpty() ? m_base : m_matches.last() + matchLength();
+    m_scanFrom = std::min(m_scanFrom, std::max(lastEnd, end - matchLength() + 1));
+    if (_searchIdx >= m_matches.size())
+        _searchIdx = 0;
+}
+
+std::pair<qsizetype, qsizetype> MyTextControll::spansIn(qsizetype from, qsizetype to) const
+{
+    const qint64 a = toAbsolute(from);
+    const qint64 b = toAbsolute(to);
+    const auto first = std::lower_bound(m_spans.cbegin(), m_spans.cend(), a,
+                                        [](const StyleSpan &s, qint64 at) { return s.end <= at; });
+    const auto last = std::lower_bound(first, m_spans.cend(), b,
+                                       [](const StyleSpan &s, qint64 at) { return s.start < at; });
+    return {first - m_spans.cbegin(), last - m_spans.cbegin()};
 }
 
 void MyTextControll::appendText(QStringView added, qsizetype maxChars)
@@ -35,6 +102,10 @@ void MyTextControll::dropHead(qsizetype n)
     m_text.remove(0, n);
     m_base += n;
     m_lines.dropHead(m_base);
+    const auto keptSpan =
+        std::lower_bound(m_spans.cbegin(), m_spans.cend(), m_base,
+                         [](const StyleSpan &span, qint64 at) { return span.end <= at; });
+    m_spans.remove(0, keptSpan - m_spans.cbegin());
     if (!searching())
         return;
     const auto kept = std::lower_bound(m_matches.cbegin(), m_matches.cend(), m_base);

@@ -2,12 +2,14 @@
 
 #include "ui/recv_lines.h"
 #include "ui/selection_bytes.h"
+#include "vl_lib/text/text_style.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QRgb>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 // The receive view's text controller: the text, its selection, its lines and rows, and the
@@ -17,6 +19,11 @@
 // processed: the new lines, and the matches in the new text (plus the few that a cut at
 // the head can shift). Matches are non-overlapping, case-sensitive, exact occurrences of
 // the search text, found left to right from the start of the text.
+//
+// Parts of the text may carry a style (colours and attributes of ANSI escape sequences, the
+// marks of invalid bytes and control symbols): spans kept with absolute offsets, dropped with
+// the head, cleared with the text. An append may first take back characters at the end
+// (retract: a device erasing or rewriting its last line); spans, lines and matches follow.
 //
 // Setting the search text starts a search, or steps to the next match when the text is the
 // same, wrapping to the first; the current match is then announced on the bus (show_search
@@ -28,10 +35,25 @@ public:
     static constexpr QRgb kCurrentMatch = 0xFF448AFF;
 
     const QString &text() const { return m_text; }
-    // Replaces the whole text (the selection collapses at its start).
-    void setText(const QString &text);
+    // Replaces the whole text (the selection collapses at its start), with the styles of its
+    // parts (offsets into text, sorted, not overlapping).
+    void setText(const QString &text, const QList<StyleSpan> &spans = {});
     // Appends text, then drops the head beyond maxChars (when maxChars > 0).
     void appendText(QStringView added, qsizetype maxChars = 0);
+    // Takes back the last retract characters, appends text with the styles of its parts
+    // (offsets into added), then drops the head beyond maxChars (when maxChars > 0).
+    void appendStyled(QStringView added, const QList<StyleSpan> &spans, qsizetype maxChars = 0,
+                      qsizetype retract = 0);
+
+    // Styles, with absolute offsets (toLocal turns them into offsets into text()).
+    const QList<StyleSpan> &spans() const { return m_spans; }
+    // The spans that touch [from, to) (offsets into text()) as an index range [first, last).
+    std::pair<qsizetype, qsizetype> spansIn(qsizetype from, qsizetype to) const;
+
+    // Where the device's cursor stands: characters back from the end of the text (keyboard
+    // mode draws it there).
+    qsizetype caretBack() const { return m_caretBack; }
+    void setCaretBack(qsizetype back) { m_caretBack = std::max<qsizetype>(back, 0); }
 
     // Selection (offsets into text(), clamped).
     void setCursor(qsizetype offset);
@@ -73,6 +95,8 @@ public:
 
 private:
     void dropHead(qsizetype n);
+    void takeBack(qsizetype n);
+    void addSpans(qint64 at, const QList<StyleSpan> &spans);
     void rescan();
     void scanFrom(qint64 from);
     void resyncAfterCut(bool cutMatch);
@@ -85,6 +109,8 @@ private:
     qint64 m_selBase = 0;
     qint64 m_selExtent = 0;
     RecvLines m_lines;
+    QList<StyleSpan> m_spans;
+    qsizetype m_caretBack = 0;
 
     std::optional<QString> m_searchStr;
     int _searchIdx = 0;

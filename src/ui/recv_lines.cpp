@@ -70,6 +70,29 @@ void RecvLines::dropHead(qint64 newBase)
     }
 }
 
+void RecvLines::truncate(qint64 newEnd, bool endsWithCr)
+{
+    newEnd = std::clamp(newEnd, m_base, m_end);
+    if (newEnd == m_end)
+        return;
+    // Lines that start after the new end go; a break cut in two (the LF of a CR LF) keeps
+    // its CR as a break of its own.
+    qsizetype gone = m_starts.size();
+    while (gone > 1 && m_starts.at(gone - 1) > newEnd)
+        --gone;
+    if (gone < m_starts.size()) {
+        const qint64 breakStart = m_starts.at(gone) - m_breaks.at(gone - 1);
+        m_starts.resize(gone);
+        m_breaks.resize(gone);
+        m_rowMarks.resize(gone);
+        m_breaks.last() = 0;
+        if (breakStart < newEnd)
+            addBreak(breakStart, int(newEnd - breakStart));
+    }
+    m_end = newEnd;
+    m_openCr = endsWithCr && m_starts.size() > 1 && m_starts.last() == newEnd;
+}
+
 void RecvLines::setColumns(int cols)
 {
     cols = std::max(cols, 1);

@@ -6,11 +6,11 @@
 // The line and row structure of the receive text, kept up to date as text is appended at
 // the end and dropped at the head, so that the cost of a change follows its size.
 //
-// Offsets are absolute: they count every character ever appended since the last reset, so
-// they stay valid while the head is dropped. A line ends at a line break: CR LF, a lone CR
-// or a lone LF (devices end their lines either way); the break belongs to the line it ends
-// and is not drawn. A CR at the end of one append and an LF at the start of the next are
-// one break. Each line is wrapped into rows of a fixed number of columns; an empty line is
+// Offsets are absolute: they count every character appended since the last reset (less any
+// taken back at the end), so they stay valid while the head is dropped. A line ends at a line
+// break: CR LF, a lone CR or a lone LF (devices end their lines either way); the break belongs to
+// the line it ends and is not drawn. A CR at the end of one append and an LF at the start of the
+// next are one break. Each line is wrapped into rows of a fixed number of columns; an empty line is
 // one row. Row numbers start at 0 with the first row of the (possibly cut) first line.
 class RecvLines {
 public:
@@ -25,6 +25,9 @@ public:
     void append(QStringView added);
     // The characters before the absolute offset newBase are gone.
     void dropHead(qint64 newBase);
+    // The characters from the absolute offset newEnd on are gone; endsWithCr tells whether the
+    // text now ends in a CR (which an LF appended next joins).
+    void truncate(qint64 newEnd, bool endsWithCr);
     // Wraps every line anew at cols columns (at least 1).
     void setColumns(int cols);
     int columns() const { return m_cols; }

@@ -1,6 +1,8 @@
 #include "ui/selection_bytes.h"
 
 #include "vl_lib/com/entry/display_line.h"
+#include "vl_lib/text/charset_decoder.h"
+#include "vl_lib/text/text_encoder.h"
 
 #include <QRegularExpression>
 
@@ -65,6 +67,61 @@ qsizetype pairEnd(QStringView text, qsizetype at)
     return std::min<qsizetype>(start + 2, text.size());
 }
 
+// The control byte a symbol of the display stands for (␀ to ␟, ␡), or -1.
+int controlOf(char16_t c)
+{
+    if (c >= 0x2400 && c <= 0x241F)
+        return c - 0x2400;
+    return c == 0x2421 ? 0x7F : -1;
+}
+
+// Appends the bytes of run in the encoding; a character it cannot carry (one that no
+// received byte can have made) is left out.
+void appendEncoded(QStringView run, TextEncoding::Kind kind, QByteArray &out)
+{
+    if (run.isEmpty())
+        return;
+    const TextEncoder::Result whole = TextEncoder::encode(run, kind);
+    if (!whole.refused()) {
+        out += whole.bytes;
+        return;
+    }
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        const bool pair = run[i].isHighSurrogate() && i + 1 < run.size();
+        const TextEncoder::Result one = TextEncoder::encode(run.sliced(i, pair ? 2 : 1), kind);
+        if (!one.refused())
+            out += one.bytes;
+        i += pair ? 1 : 0;
+    }
+}
+
+// Appends the bytes that the decoded text shows: characters in the encoding, markers of
+// invalid bytes as those bytes, control symbols as their control bytes.
+void appendText(QStringView text, const SelectionBytes::Format &format, QByteArray &out)
+{
+    qsizetype runStart = 0;
+    const auto byte = [&](qsizetype at, int value) {
+        appendEncoded(text.sliced(runStart, at - runStart), format.encoding, out);
+        if (value >= 0)
+            out.append(static_cast<char>(value));
+        runStart = at + 1;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c == DisplayLine::kBadMark) {
+            // The mark of a frame whose check did not match is the display's, not a byte.
+            byte(i, -1);
+        } else if (CharsetDecoder::isMarker(c)) {
+            byte(i, CharsetDecoder::markerByte(c));
+        } else if (format.controlSymbols && controlOf(c) >= 0) {
+            byte(i, controlOf(c));
+        }
+    }
+    appendEncoded(text.sliced(runStart), format.encoding, out);
+}
+
 } // namespace
 
 QByteArray SelectionBytes::of(QStringView text, qsizetype from, qsizetype to, Format format)
@@ -76,6 +133,14 @@ QByteArray SelectionBytes::of(QStringView text, qsizetype from, qsizetype to, Fo
     if (format.hex) {
         from = pairStart(text, from);
         to = pairEnd(text, to);
+    } else {
+        // Never half a character of two UTF-16 units.
+        if (from > 0 && from < text.size() && text[from].isLowSurrogate() &&
+            text[from - 1].isHighSurrogate())
+            --from;
+        if (to > 0 && to < text.size() && text[to - 1].isHighSurrogate() &&
+            text[to].isLowSurrogate())
+            ++to;
     }
     QByteArray bytes;
     int pending = -1; // the first digit of a pair
@@ -94,15 +159,21 @@ QByteArray SelectionBytes::of(QStringView text, qsizetype from, qsizetype to, Fo
             format.heads && br >= 0 && (next == text.size() || headLength(text.sliced(next)) > 0);
         const qsizetype dataStart = lineStart + (format.heads ? headLength(line) : 0);
         const qsizetype dataEnd = br < 0 || ownBreak ? lineEnd : next;
+        const qsizetype start = std::max(dataStart, from);
+        const qsizetype end = std::min(dataEnd, to);
+        if (!format.hex) {
+            if (start < end)
+                appendText(text.sliced(start, end - start), format, bytes);
+            lineStart = next;
+            continue;
+        }
         pending = -1;
-        for (qsizetype i = std::max(dataStart, from); i < std::min(dataEnd, to); ++i) {
+        for (qsizetype i = start; i < end; ++i) {
             const QChar c = text[i];
             // The mark of a frame whose check did not match is the display's, not a byte.
             if (c == DisplayLine::kBadMark)
                 continue;
-            if (!format.hex) {
-                bytes.append(static_cast<char>(c.unicode() & 0xff));
-            } else if (!isHexDigit(c)) {
+            if (!isHexDigit(c)) {
                 pending = -1;
             } else if (pending < 0) {
                 pending = hexValue(c);

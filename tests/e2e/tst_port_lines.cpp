@@ -52,6 +52,7 @@ private slots:
     void vanishedPortIsNotOfferedAgain();
     void dialogLineChoices_data();
     void dialogLineChoices();
+    void dialogTextChoices();
     void toolbarTogglesAndBreak();
     void toolbarLightsAndErrors();
     void ownedLineIsInactive();
@@ -263,8 +264,9 @@ void TestPortLines::dialogLineChoices()
     for (const auto &item : saved[0].items())
         keys.append(QString::fromStdString(item.key()));
     QCOMPARE(keys.mid(keys.indexOf(QStringLiteral("arl"))),
-             (QStringList{"arl", "flow", "dtr", "rts", "reconn", "chk", "chkBE", "chkFrom",
-                          "chkSkipEnd", "rchk", "rchkBE", "arChkOnly"}));
+             (QStringList{"arl", "flow", "dtr", "rts", "reconn", "enc", "ansi", "ansistrip",
+                          "ctrlvis", "eol", "chk", "chkBE", "chkFrom", "chkSkipEnd", "rchk",
+                          "rchkBE", "arChkOnly"}));
     QCOMPARE(saved[0]["flow"].get<int>(), flowValue);
     QCOMPARE(saved[0]["dtr"].get<bool>(), dtr == QStringLiteral("开"));
     QCOMPARE(saved[0]["rts"].get<bool>(), rts == QStringLiteral("开"));
@@ -272,6 +274,45 @@ void TestPortLines::dialogLineChoices()
     // The port opens with them.
     QVERIFY(com->doConnect());
     QCOMPARE(bool(m_ports.modemLines(1) & TIOCM_DTR), dtr == QStringLiteral("开") || flowValue == 3);
+    com->doDisconnect();
+}
+
+void TestPortLines::dialogTextChoices()
+{
+    const auto com = addEntry(1, ComOptions());
+    DialogOverlay *overlay = nullptr;
+    DlgComEdit *dlg = openSetup(com, &overlay);
+    QVERIFY(dlg);
+    // A new entry: bytes, ANSI colours on, control characters hidden, escapes kept.
+    QCOMPARE(dlg->encodingRow()->dropdown()->shownText(), QStringLiteral("字节"));
+    QCOMPARE(dlg->ansiRow()->dropdown()->shownText(), QStringLiteral("开"));
+    QCOMPARE(dlg->ctrlRow()->dropdown()->shownText(), QStringLiteral("关"));
+    QCOMPARE(dlg->ansiStripRow()->dropdown()->shownText(), QStringLiteral("保留"));
+    QVERIFY(choose(dlg->encodingRow()->dropdown(), QStringLiteral("GB18030")));
+    QVERIFY(choose(dlg->ansiRow()->dropdown(), QStringLiteral("关")));
+    QVERIFY(choose(dlg->ctrlRow()->dropdown(), QStringLiteral("开")));
+    QVERIFY(choose(dlg->ansiStripRow()->dropdown(), QStringLiteral("去掉")));
+    // The choices are taken from the event loop, in order.
+    QTRY_VERIFY(dlg->com->options.ansiStrip);
+    QCOMPARE(dlg->com->options.encoding, TextEncoding::Gb18030);
+    QCOMPARE(com->options.encoding, TextEncoding::Bytes);
+    QVERIFY(UiSteps::press(overlay, QStringLiteral("ok")));
+    QVERIFY(waitForNoDialog(m_app.get()));
+    QCOMPARE(com->options.encoding, TextEncoding::Gb18030);
+    QVERIFY(!com->options.ansi);
+    QVERIFY(com->options.ctrlVisible);
+    QVERIFY(com->options.ansiStrip);
+    const Json saved = Json::parse(
+        TestFiles::read(MConfig::instance().dataPath(QStringLiteral("comList.jsn"))).toStdString());
+    QCOMPARE(saved[0]["enc"].get<std::string>(), "gb18030");
+    QCOMPARE(saved[0]["ansi"].get<bool>(), false);
+    QCOMPARE(saved[0]["ctrlvis"].get<bool>(), true);
+    QCOMPARE(saved[0]["ansistrip"].get<bool>(), true);
+    QCOMPARE(saved[0]["eol"].get<std::string>(), "lf");
+    // The text sent now goes out in GB18030.
+    QVERIFY(com->doConnect());
+    QCOMPARE(com->doSend(QStringLiteral("温")), 2);
+    QCOMPARE(m_ports.collectPeer(1, 2), QByteArray("\xCE\xC2"));
     com->doDisconnect();
 }
 

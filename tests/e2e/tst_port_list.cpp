@@ -204,8 +204,8 @@ void TestPortList::proposedPort()
     QCOMPARE(dlg.com->getParameters(), QStringLiteral("115200,8,1,N"));
     QCOMPARE(dlg.com->options.gapTime, 50);
     // The line column beside the first one; 280 tall before the network-port row and its
-    // hint were added.
-    QCOMPARE(dlg.size(), QSize(300 + DlgComEdit::kColumnGap + DlgComEdit::kLineColumnWidth, 360));
+    // hint were added, 360 before the text settings (encoding, ANSI, control characters).
+    QCOMPARE(dlg.size(), QSize(300 + DlgComEdit::kColumnGap + DlgComEdit::kLineColumnWidth, 390));
 }
 
 void TestPortList::noSystemPorts()

@@ -712,13 +712,18 @@ void TestWholeProgram::dataFilesHoldEveryChange()
     list[0]["rfilename"] = templatePath(QStringLiteral("logs/recv_%S_%Y.log")).toStdString();
     list[1]["aren"] = true;
     list[1]["arl"] = "device";
-    // The file came from before the line keys and the check keys: they are written after the
-    // others, with their defaults.
+    // The file came from before the line, text and check keys: they are written after the
+    // others, with their defaults (ANSI colours off for an entry stored without the key).
     for (Json &entry : list) {
         entry["flow"] = 0;
         entry["dtr"] = true;
         entry["rts"] = true;
         entry["reconn"] = true;
+        entry["enc"] = "bytes";
+        entry["ansi"] = false;
+        entry["ansistrip"] = false;
+        entry["ctrlvis"] = false;
+        entry["eol"] = "lf";
         entry["chk"] = "";
         entry["chkBE"] = false;
         entry["chkFrom"] = 0;
@@ -762,6 +767,8 @@ void TestWholeProgram::peerVanishesMidStream()
     click(cardB->connectButton());
     QTRY_VERIFY(cardShowsOpen(cardB, true));
     m_log.clear();
+    // The counter goes on from the earlier connection.
+    const qint64 before = ComManager::instance().coms.at(1)->comState.recvCount;
     // A stream without pauses, the device end closing right after the last write, while the
     // program is still reading.
     QByteArray chunk(4096, '\0');
@@ -780,7 +787,9 @@ void TestWholeProgram::peerVanishesMidStream()
     QVERIFY2(errors.first().contains(VirtualPorts::portName(1)), qPrintable(errors.first()));
     QVERIFY(!pnl->sendSide()->sendButton()->isActive());
     const qint64 received = ComManager::instance().coms.at(1)->comState.recvCount;
-    QVERIFY(received <= 16 * chunk.size());
+    // Bytes still in the pseudo terminal when its device end closed may be lost; no more
+    // than were written are counted.
+    QVERIFY2(received - before <= 16 * chunk.size(), qPrintable(QString::number(received - before)));
 
     // Plugged in again, the port opens by itself and data flow again.
     QString error;

@@ -122,6 +122,28 @@ void TestFieldView::selectionBytes_data()
         << QStringLiteral("ab\u2717cd") << "^^^^^" << text << QByteArray("abcd");
     QTest::newRow("nothing") << "01 02"
                              << "  " << hex << QByteArray();
+    // Decoded text: a character maps to its bytes in the entry's encoding, the marker of an
+    // invalid byte to that byte, a control symbol to its control character.
+    const SelectionBytes::Format utf8{false, false, TextEncoding::Utf8, false};
+    const SelectionBytes::Format utf8Heads{false, true, TextEncoding::Utf8, false};
+    const SelectionBytes::Format gb{false, false, TextEncoding::Gb18030, false};
+    const SelectionBytes::Format utf8Symbols{false, false, TextEncoding::Utf8, true};
+    QTest::newRow("utf-8 characters")
+        << QStringLiteral("a\u00e9\u4e2d") << "^^^" << utf8 << b("61c3a9e4b8ad");
+    QTest::newRow("utf-8 character outside the BMP")
+        << QStringLiteral("x\U0001F600y") << "^^^^" << utf8 << b("78f09f988079");
+    QTest::newRow("utf-8, half a surrogate pair selected")
+        << QStringLiteral("x\U0001F600y") << " ^  " << utf8 << b("f09f9880");
+    QTest::newRow("utf-8 heads") << QStringLiteral("[RECV:]\u00b0C\n\u2717 [RECV:]\u00b5\n")
+                                 << "^^^^^^^^^^^^^^^^^^^^^^^^" << utf8Heads << b("c2b043c2b5");
+    QTest::newRow("invalid bytes")
+        << QStringLiteral("a\xdcff\xdc80") + u'b' << "^^^^" << utf8 << b("61ff8062");
+    QTest::newRow("gb18030 characters")
+        << QStringLiteral("\u4e2d\u6587A") << "^^^" << gb << b("d6d0cec441");
+    QTest::newRow("control symbols")
+        << QStringLiteral("\u2402x\u240d\u2421") << "^^^^" << utf8Symbols << b("02780d7f");
+    QTest::newRow("symbols as text without control symbols")
+        << QStringLiteral("\u2402") << "^" << utf8 << b("e29082");
 }
 
 void TestFieldView::selectionBytes()

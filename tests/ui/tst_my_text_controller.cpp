@@ -9,6 +9,7 @@
 #include "ui/recv_lines.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/m_event.h"
+#include "vl_lib/text/text_style.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -95,6 +96,9 @@ private slots:
     void selectionSurvivesDroppedHead();
     void lineEnds_data();
     void lineEnds();
+    void spansFollowTheText();
+    void styledAppendsAndRetractsMatchAFreshView_data();
+    void styledAppendsAndRetractsMatchAFreshView();
 };
 
 void TestMyTextController::stepsAndWraps()
@@ -364,6 +368,106 @@ void TestMyTextController::lineEnds()
         QCOMPARE(ctrl->searchPositions(), at < 0 ? QList<qsizetype>{} : QList<qsizetype>{at});
         if (at >= 0)
             QCOMPARE(ctrl->lines().rowOf(ctrl->toAbsolute(at)), rows.size() - 1);
+    }
+}
+
+void TestMyTextController::spansFollowTheText()
+{
+    TextStyle red;
+    red.fg = TextStyle::indexed(1);
+    TextStyle bold;
+    bold.set(TextStyle::Bold, true);
+    MyTextControll ctrl;
+    ctrl.setText(QStringLiteral("abc"), {StyleSpan{1, 3, red}});
+    // Offsets of the append are its own; a run the last append ended goes on.
+    ctrl.appendStyled(u"def", {StyleSpan{0, 1, red}, StyleSpan{2, 3, bold}});
+    QCOMPARE(ctrl.spans(), (QList<StyleSpan>{{1, 4, red}, {5, 6, bold}}));
+    QCOMPARE(ctrl.spansIn(0, 1), std::make_pair(qsizetype(0), qsizetype(0)));
+    QCOMPARE(ctrl.spansIn(3, 5), std::make_pair(qsizetype(0), qsizetype(1)));
+    QCOMPARE(ctrl.spansIn(4, 6), std::make_pair(qsizetype(1), qsizetype(2)));
+    // Dropped with the head: the absolute offsets stay, the local ones move.
+    ctrl.appendStyled(u"g", {}, 5);
+    QCOMPARE(ctrl.text(), QStringLiteral("cdefg"));
+    QCOMPARE(ctrl.spans(), (QList<StyleSpan>{{1, 4, red}, {5, 6, bold}}));
+    QCOMPARE(ctrl.toLocal(ctrl.spans().first().start), 0);
+    ctrl.appendStyled(u"hij", {}, 5);
+    QCOMPARE(ctrl.spans(), (QList<StyleSpan>{{5, 6, bold}}));
+    // Taken back at the end, then cleared with the text.
+    ctrl.appendStyled(u"", {}, 0, 4);
+    QCOMPARE(ctrl.text(), QStringLiteral("f"));
+    QCOMPARE(ctrl.spans(), (QList<StyleSpan>{{5, 6, bold}}));
+    ctrl.appendStyled(u"", {}, 0, 1);
+    QVERIFY(ctrl.spans().isEmpty());
+    ctrl.appendStyled(u"x", {StyleSpan{0, 1, red}});
+    ctrl.setText(QString());
+    QVERIFY(ctrl.spans().isEmpty());
+}
+
+void TestMyTextController::styledAppendsAndRetractsMatchAFreshView_data()
+{
+    QTest::addColumn<QString>("alphabet");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("cap");
+    QTest::newRow("CR LF lines") << "ab\r\n"
+                                 << "ab" << 90;
+    QTest::newRow("long line") << "abba"
+                               << "bab" << 60;
+    QTest::newRow("CR lines") << "ba\r"
+                              << "a\rb" << 70;
+}
+
+void TestMyTextController::styledAppendsAndRetractsMatchAFreshView()
+{
+    // Random styled appends, some taking back characters first, with the head dropped beyond
+    // the cap: text, rows, matches and the style of every character as if the view took
+    // the resulting text at once.
+    QFETCH(QString, alphabet);
+    QFETCH(QString, search);
+    QFETCH(int, cap);
+    QRandomGenerator random(23);
+    const TextStyle styles[3] = {TextStyle(), TextStyle{TextStyle::indexed(2), 0, 0},
+                                 TextStyle{0, TextStyle::rgb(1, 2, 3), TextStyle::Underline}};
+    MyTextControll ctrl;
+    ctrl.setText(QString());
+    ctrl.lines().setColumns(5);
+    ctrl.setSearchStr(search);
+    QString expected;
+    QList<int> expectedStyles;
+    for (int step = 0; step < 400; ++step) {
+        const qsizetype retract = random.bounded(4) == 0 ? random.bounded(8) : 0;
+        QString chunk;
+        QList<StyleSpan> spans;
+        const int n = int(random.bounded(0, 12));
+        for (int i = 0; i < n; ++i) {
+            chunk.append(alphabet.at(random.bounded(int(alphabet.size()))));
+            const int style = int(random.bounded(3));
+            expectedStyles.insert(expectedStyles.size(), style);
+            if (style != 0)
+                spans.append(StyleSpan{i, i + 1, styles[style]});
+        }
+        const qsizetype taken = std::min<qsizetype>(retract, expected.size());
+        expectedStyles.remove(expected.size() - taken, taken);
+        expected.chop(taken);
+        expected += chunk;
+        ctrl.appendStyled(chunk, spans, cap, retract);
+        if (expected.size() > cap) {
+            expectedStyles.remove(0, expected.size() - cap);
+            expected = expected.right(cap);
+        }
+        QCOMPARE(ctrl.text(), expected);
+        QCOMPARE(ctrl.searchPositions(), scan(expected, search));
+        QCOMPARE(shownRows(ctrl), [&] {
+            MyTextControll fresh;
+            fresh.setText(expected);
+            fresh.lines().setColumns(5);
+            return shownRows(fresh);
+        }());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const auto [first, last] = ctrl.spansIn(i, i + 1);
+            QVERIFY(last - first <= 1);
+            const TextStyle style = last > first ? ctrl.spans().at(first).style : TextStyle();
+            QVERIFY2(style == styles[expectedStyles.at(i)], qPrintable(QString::number(i)));
+        }
     }
 }
 

@@ -49,6 +49,7 @@ private slots:
     void windowShowOffThenOn();
     void cleanShowsOnlyLaterText();
     void recvHexDoesNotConvertShownText();
+    void decodedTextKeepsItsStyles();
     void togglesAreSaved();
     void saveToggle_data();
     void saveToggle();
@@ -144,6 +145,30 @@ void TestPnlComRecv::windowShowOffThenOn()
     // The next frame brings the whole text.
     receive("d");
     QTRY_COMPARE(shown(), QStringLiteral("abcd"));
+}
+
+void TestPnlComRecv::decodedTextKeepsItsStyles()
+{
+    m_term.com->options.encoding = TextEncoding::Utf8;
+    m_term.com->options.ansi = true;
+    m_term.com->syncSettings();
+    const MyTextControll &view = m_term.panel->recvController();
+    receive("\x1b[31mred\x1b[0m \xe6");
+    receive("\xb8\xa9 10%");
+    QTRY_COMPARE(shown(), QStringLiteral("red 温 10%"));
+    TextStyle red;
+    red.fg = TextStyle::indexed(1);
+    QCOMPARE(view.spans(), (QList<StyleSpan>{{0, 3, red}}));
+    // The device rewrites its last line; the view takes back what it had shown.
+    receive("\r\x1b[K\x1b[31m");
+    receive("done\x1b[0m\n");
+    QTRY_COMPARE(shown(), QStringLiteral("done\n"));
+    QCOMPARE(view.spans(), (QList<StyleSpan>{{view.base(), view.base() + 4, red}}));
+    // A panel made now takes the whole text with its styles.
+    PnlCom panel(m_term.com);
+    QCOMPARE(panel.recvController().text(), QStringLiteral("done\n"));
+    QCOMPARE(panel.recvController().spans().size(), 1);
+    QCOMPARE(panel.recvController().spans().first().style, red);
 }
 
 void TestPnlComRecv::cleanShowsOnlyLaterText()

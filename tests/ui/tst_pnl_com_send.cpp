@@ -43,6 +43,8 @@ private slots:
     void repeatNeedsText();
     void repeatInFileMode();
     void enterWithPortClosed();
+    void enterKeepsATextTheEncodingRefuses();
+    void lineEndingChoice();
     void hexToggleConverts_data();
     void hexToggleConverts();
     void fileMode();
@@ -215,6 +217,44 @@ void TestPnlComSend::enterWithPortClosed()
     // An empty box does nothing.
     QTest::keyClick(send->sendBox(), Qt::Key_Return);
     QCOMPARE(send->sendHistory(), QStringList{"hi"});
+}
+
+void TestPnlComSend::enterKeepsATextTheEncodingRefuses()
+{
+    PnlComSend *send = m_term.panel->sendSide();
+    send->sendBox()->setText(QStringLiteral("温度?"));
+    QTest::keyClick(send->sendBox(), Qt::Key_Return);
+    // "字节" cannot carry it: the text stays for the user to fix, nothing enters the history,
+    // and the receive view says why.
+    QCOMPARE(send->sendBox()->text(), QStringLiteral("温度?"));
+    QVERIFY(send->sendHistory().isEmpty());
+    QVERIFY(m_term.com->recvText().contains(QStringLiteral("U+6E29")));
+    m_term.com->options.encoding = TextEncoding::Utf8;
+    QTest::keyClick(send->sendBox(), Qt::Key_Return);
+    QCOMPARE(send->sendBox()->text(), QString());
+    QCOMPARE(send->sendHistory(), QStringList{"温度?"});
+}
+
+void TestPnlComSend::lineEndingChoice()
+{
+    PnlComSend *send = m_term.panel->sendSide();
+    QCOMPARE(send->lineEndingList()->selected(), QStringLiteral("LF"));
+    QVERIFY(!m_term.com->options.sendReturn);
+    QVERIFY(choose(send->lineEndingList(), QStringLiteral("CR LF")));
+    // Choosing an ending turns "加回车" on with it.
+    QTRY_COMPARE(m_term.com->options.eol, LineEnding::CrLf);
+    QVERIFY(m_term.com->options.sendReturn);
+    QCOMPARE(send->returnButton()->icon().color, MColor::main());
+    m_term.com->options.showSend = true;
+    m_term.com->options.recvHex = true;
+    m_term.com->syncSettings();
+    send->sendBox()->setText(QStringLiteral("AT"));
+    QTest::keyClick(send->sendBox(), Qt::Key_Return);
+    QTRY_COMPARE(m_term.com->recvText(), QStringLiteral("[SEND:]41 54 0d 0a\n"));
+    // The toggle still turns the ending off, and the choice stays.
+    click(send->returnButton());
+    QVERIFY(!m_term.com->options.sendReturn);
+    QCOMPARE(send->lineEndingList()->selected(), QStringLiteral("CR LF"));
 }
 
 void TestPnlComSend::hexToggleConverts_data()

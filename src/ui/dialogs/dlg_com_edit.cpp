@@ -129,11 +129,45 @@ QLayout *DlgComEdit::buildLineColumn()
                       });
     m_reconnectRow = addRow(column, switchChoices(), tr("断线重连:"),
                             [this, on](const QString &text) { com->options.reconnect = text == on; });
+    addTextRows(column);
     m_dtrRow->setToolTip(tr("连接时 DTR 的电平"));
     m_rtsRow->setToolTip(tr("连接时 RTS 的电平"));
     m_reconnectRow->setToolTip(tr("设备拔出后等待它重新接入并自动重新打开"));
     column->addStretch(1);
     return column;
+}
+
+QStringList DlgComEdit::encodingChoices()
+{
+    QStringList labels;
+    for (TextEncoding::Kind kind : TextEncoding::all())
+        labels.append(TextEncoding::label(kind));
+    return labels;
+}
+
+QStringList DlgComEdit::stripChoices()
+{
+    return {tr("保留"), tr("去掉")};
+}
+
+void DlgComEdit::addTextRows(QLayout *column)
+{
+    const QString on = switchChoices().first();
+    m_encodingRow = addRow(column, encodingChoices(), tr("文本编码:"), [this](const QString &text) {
+        const auto index = encodingChoices().indexOf(text);
+        com->options.encoding = TextEncoding::Kind(qMax<qsizetype>(index, 0));
+    });
+    m_ansiRow = addRow(column, switchChoices(), tr("ANSI 颜色:"),
+                       [this, on](const QString &text) { com->options.ansi = text == on; });
+    m_ctrlRow = addRow(column, switchChoices(), tr("控制字符:"),
+                       [this, on](const QString &text) { com->options.ctrlVisible = text == on; });
+    m_ansiStripRow = addRow(column, stripChoices(), tr("记录 ANSI:"), [this](const QString &text) {
+        com->options.ansiStrip = text == stripChoices().last();
+    });
+    m_encodingRow->setToolTip(tr("收发文本的编码: 字节 (每字节一个字符), UTF-8 或 GB18030"));
+    m_ansiRow->setToolTip(tr("按 ANSI 转义序列显示颜色和粗体等"));
+    m_ctrlRow->setToolTip(tr("把控制字符显示为符号, 如 ␂"));
+    m_ansiStripRow->setToolTip(tr("接收文件里保留或去掉 ANSI 转义序列"));
 }
 
 void DlgComEdit::buildView()
@@ -225,6 +259,12 @@ void DlgComEdit::redraw()
     m_dtrRow->dropdown()->setItems(switches, switches.at(line.dtr ? 0 : 1));
     m_rtsRow->dropdown()->setItems(switches, switches.at(line.rts ? 0 : 1));
     m_reconnectRow->dropdown()->setItems(switches, switches.at(com->options.reconnect ? 0 : 1));
+    m_encodingRow->dropdown()->setItems(encodingChoices(),
+                                        encodingChoices().value(int(com->options.encoding)));
+    m_ansiRow->dropdown()->setItems(switches, switches.at(com->options.ansi ? 0 : 1));
+    m_ctrlRow->dropdown()->setItems(switches, switches.at(com->options.ctrlVisible ? 0 : 1));
+    m_ansiStripRow->dropdown()->setItems(stripChoices(),
+                                         stripChoices().at(com->options.ansiStrip ? 1 : 0));
 }
 
 std::optional<QString> DlgComEdit::_doCheck()

@@ -18,7 +18,9 @@ class QLayout;
 // lost device is reconnected. It always edits an entry of its own: a new one when none is
 // given (on the first free system port), else the given one, which callers make an
 // independent twin of the live entry. Choices write into the entry at once; the frame gap is
-// taken on "ok". The system's ports are listed with what is known of their devices.
+// taken on "ok". The system's ports are listed with what is known of their devices. Below the
+// line settings: the text encoding, ANSI colours, control characters as symbols and whether
+// the receive file keeps escape sequences.
 //
 // Beside the system ports, a network port name ("rfc2217://HOST:PORT", "tcp://HOST:PORT")
 // can be typed: while the field holds one it is the entry's port, checked on "ok" (an alert
@@ -31,7 +33,7 @@ public:
 
     // The first column (port, line settings, frame gap); the second one beside it.
     static constexpr int kWidth = 300;
-    static constexpr int kHeight = 360;
+    static constexpr int kHeight = 390;
     static constexpr int kLineColumnWidth = 240;
     static constexpr int kColumnGap = 20;
     static constexpr int kLabelWidth = 80;
@@ -61,6 +63,14 @@ public:
     ItemRowDropdown *dtrRow() const { return m_dtrRow; }
     ItemRowDropdown *rtsRow() const { return m_rtsRow; }
     ItemRowDropdown *reconnectRow() const { return m_reconnectRow; }
+    ItemRowDropdown *encodingRow() const { return m_encodingRow; }
+    ItemRowDropdown *ansiRow() const { return m_ansiRow; }
+    ItemRowDropdown *ctrlRow() const { return m_ctrlRow; }
+    ItemRowDropdown *ansiStripRow() const { return m_ansiStripRow; }
+    // The encodings by their labels, in TextEncoding order; "保留" and "去掉" for the escape
+    // sequences of the receive file.
+    static QStringList encodingChoices();
+    static QStringList stripChoices();
     ItemRowTextField *networkRow() const { return m_networkRow; }
     QLabel *networkHint() const { return m_networkHint; }
 
@@ -72,6 +82,7 @@ private:
     void buildView();
     void listSystemPorts();
     QLayout *buildLineColumn();
+    void addTextRows(QLayout *column);
     ItemRowDropdown *addRow(QLayout *column, const QStringList &items, const QString &label,
                             std::function<void(const QString &)> apply);
     // Shows the entry's current values in the drop-downs.
@@ -95,6 +106,10 @@ private:
     ItemRowDropdown *m_dtrRow = nullptr;
     ItemRowDropdown *m_rtsRow = nullptr;
     ItemRowDropdown *m_reconnectRow = nullptr;
+    ItemRowDropdown *m_encodingRow = nullptr;
+    ItemRowDropdown *m_ansiRow = nullptr;
+    ItemRowDropdown *m_ctrlRow = nullptr;
+    ItemRowDropdown *m_ansiStripRow = nullptr;
     ItemRowTextField *m_networkRow = nullptr;
     QLabel *m_networkHint = nullptr;
     // The system port the entry takes when the network field is emptied.

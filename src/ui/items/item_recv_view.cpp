@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -94,6 +95,11 @@ ItemRecvView::ItemRecvView(MyTextControll *controller, QWidget *parent)
     m_font.setFixedPitch(true);
     m_font.setKerning(false);
     m_font.setPixelSize(kFontSize);
+    for (int i = 0; i < 4; ++i) {
+        m_fonts[i] = m_font;
+        m_fonts[i].setBold(i & 1);
+        m_fonts[i].setItalic(i & 2);
+    }
     const QFontMetricsF metrics(m_font);
     m_charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
     m_rowHeight = qCeil(metrics.height());
@@ -233,6 +239,41 @@ void ItemRecvView::paintEvent(QPaintEvent *event)
         }
     }
     m_paintedRows += m_lastPaintedRows;
+    if (m_keyboardMode)
+        paintCaret(painter);
+}
+
+qreal ItemRecvView::xOf(qsizetype rowStart, qsizetype at) const
+{
+    return kPadding + qreal(at - rowStart) * m_charWidth;
+}
+
+ItemRecvView::Look ItemRecvView::lookOf(const TextStyle &style)
+{
+    Look look;
+    if (style.has(TextStyle::Invalid))
+        return Look{QColor::fromRgba(kInvalidFg), QColor::fromRgba(kInvalidBg)};
+    look.fg = QColor::fromRgba(TextStyle::resolve(style.fg, MColor::fontMain().rgba()));
+    if (style.bg)
+        look.bg = QColor::fromRgba(TextStyle::resolve(style.bg, 0xFFFFFFFF));
+    if (style.has(TextStyle::Control)) {
+        if (!style.fg)
+            look.fg = QColor::fromRgba(kControlFg);
+        if (!style.bg)
+            look.bg = QColor::fromRgba(kControlBg);
+    }
+    if (style.has(TextStyle::Inverse)) {
+        const QColor fg = look.bg.isValid() ? look.bg : QColor(Qt::white);
+        look.bg = look.fg;
+        look.fg = fg;
+    }
+    if (style.has(TextStyle::Dim)) {
+        // Half way to the background.
+        const QColor under = look.bg.isValid() ? look.bg : QColor(Qt::white);
+        look.fg = QColor((look.fg.red() + under.red()) / 2, (look.fg.green() + under.green()) / 2,
+                         (look.fg.blue() + under.blue()) / 2);
+    }
+    return look;
 }
 
 void ItemRecvView::paintRow(QPainter &painter, qint64 row, int y)
@@ -240,36 +281,168 @@ void ItemRecvView::paintRow(QPainter &painter, qint64 row, int y)
     const RecvLines::Row r = m_ctrl->lines().row(row);
     const qsizetype start = m_ctrl->toLocal(r.start);
     const qsizetype end = m_ctrl->toLocal(r.end);
-    auto xOf = [&](qsizetype at) { return kPadding + qreal(at - start) * m_charWidth; };
 
+    paintSpanBackgrounds(painter, start, end, y);
     const qsizetype selFrom = std::min(m_ctrl->selectionBase(), m_ctrl->selectionExtent());
     const qsizetype selTo = std::max(m_ctrl->selectionBase(), m_ctrl->selectionExtent());
     if (selFrom < selTo && selFrom <= end && selTo > start) {
         // A selected line end shows as one cell more.
         const qsizetype to = std::min(selTo, end + 1);
-        painter.fillRect(QRectF(xOf(std::max(selFrom, start)), y,
-                                xOf(to) - xOf(std::max(selFrom, start)), m_rowHeight),
+        const qreal from = xOf(start, std::max(selFrom, start));
+        painter.fillRect(QRectF(from, y, xOf(start, to) - from, m_rowHeight),
                          QColor(0xB3, 0xD7, 0xFF));
     }
 
+    // The row in pieces where a style or a match begins or ends.
     const QString cells = printable(QStringView(m_ctrl->text()).mid(start, end - start));
-    auto draw = [&](qsizetype from, qsizetype to, const QColor &color) {
-        if (to <= from)
-            return;
-        painter.setPen(color);
-        painter.drawText(QPointF(xOf(from), y + m_ascent), cells.mid(from - start, to - from));
-    };
-    const QColor base = MColor::fontMain();
+    const QList<StyleSpan> &spans = m_ctrl->spans();
+    auto [si, sLast] = m_ctrl->spansIn(start, end);
+    auto [mi, mLast] = m_ctrl->matchesIn(start, end);
+    const qsizetype matchLength = m_ctrl->matchLength();
     qsizetype pos = start;
-    const auto [first, last] = m_ctrl->matchesIn(start, end);
-    for (qsizetype i = first; i < last; ++i) {
-        const qsizetype ms = std::max(m_ctrl->matchStart(i), pos);
-        const qsizetype me = std::min(m_ctrl->matchStart(i) + m_ctrl->matchLength(), end);
-        draw(pos, ms, base);
-        draw(ms, me, QColor::fromRgba(m_ctrl->matchColor(i)));
-        pos = std::max(pos, me);
+    while (pos < end) {
+        while (si < sLast && m_ctrl->toLocal(spans.at(si).end) <= pos)
+            ++si;
+        while (mi < mLast && m_ctrl->matchStart(mi) + matchLength <= pos)
+            ++mi;
+        qsizetype next = end;
+        const bool inSpan = si < sLast && m_ctrl->toLocal(spans.at(si).start) <= pos;
+        if (si < sLast)
+            next = std::min(next, m_ctrl->toLocal(inSpan ? spans.at(si).end : spans.at(si).start));
+        const bool inMatch = mi < mLast && m_ctrl->matchStart(mi) <= pos;
+        if (mi < mLast)
+            next = std::min(next, m_ctrl->matchStart(mi) + (inMatch ? matchLength : 0));
+        paintSegment(painter, cells, start, pos, next, inSpan ? spans.at(si).style : TextStyle(),
+                     inMatch ? std::optional<QRgb>(m_ctrl->matchColor(mi)) : std::nullopt, y);
+        pos = next;
     }
-    draw(pos, end, base);
+}
+
+void ItemRecvView::paintSpanBackgrounds(QPainter &painter, qsizetype start, qsizetype end, int y)
+{
+    const QList<StyleSpan> &spans = m_ctrl->spans();
+    const auto [first, last] = m_ctrl->spansIn(start, end);
+    for (qsizetype i = first; i < last; ++i) {
+        const Look look = lookOf(spans.at(i).style);
+        if (!look.bg.isValid())
+            continue;
+        const qreal from = xOf(start, std::max(start, m_ctrl->toLocal(spans.at(i).start)));
+        const qreal to = xOf(start, std::min(end, m_ctrl->toLocal(spans.at(i).end)));
+        painter.fillRect(QRectF(from, y, to - from, m_rowHeight), look.bg);
+    }
+}
+
+void ItemRecvView::paintSegment(QPainter &painter, const QString &cells, qsizetype rowStart,
+                                qsizetype from, qsizetype to, const TextStyle &style,
+                                std::optional<QRgb> matchColor, int y)
+{
+    if (to <= from)
+        return;
+    const QColor fg = matchColor ? QColor::fromRgba(*matchColor) : lookOf(style).fg;
+    const int font = (style.has(TextStyle::Bold) ? 1 : 0) | (style.has(TextStyle::Italic) ? 2 : 0);
+    if (font != 0)
+        painter.setFont(m_fonts[font]);
+    painter.setPen(fg);
+    const qreal x = xOf(rowStart, from);
+    painter.drawText(QPointF(x, y + m_ascent), cells.mid(from - rowStart, to - from));
+    if (style.has(TextStyle::Underline)) {
+        const qreal line = y + m_ascent + 2.5;
+        painter.drawLine(QPointF(x, line), QPointF(xOf(rowStart, to), line));
+    }
+    if (font != 0)
+        painter.setFont(m_font);
+}
+
+QRectF ItemRecvView::cellRect(int screenRow, qint64 column) const
+{
+    return QRectF(kPadding + qreal(column) * m_charWidth, kPadding + screenRow * m_rowHeight,
+                  m_charWidth, m_rowHeight);
+}
+
+qsizetype ItemRecvView::caretOffset() const
+{
+    return std::max<qsizetype>(0, m_ctrl->text().size() - m_ctrl->caretBack());
+}
+
+QRect ItemRecvView::caretRect() const
+{
+    if (!m_keyboardMode)
+        return {};
+    const qint64 at = m_ctrl->toAbsolute(caretOffset());
+    const RecvLines &lines = m_ctrl->lines();
+    const qint64 row = lines.rowOf(at);
+    const qint64 onScreen = row - verticalScrollBar()->value();
+    if (onScreen < 0 || onScreen > visibleRows())
+        return {};
+    const RecvLines::Row r = lines.row(row);
+    // At the end of a full row the caret stands at the start of the next one.
+    const qint64 column = std::min<qint64>(at - r.start, lines.columns() - 1);
+    return cellRect(int(onScreen), column).toAlignedRect();
+}
+
+void ItemRecvView::paintCaret(QPainter &painter)
+{
+    const QRect caret = caretRect();
+    if (caret.isEmpty())
+        return;
+    QColor colour = MColor::main();
+    if (hasFocus()) {
+        colour.setAlpha(150);
+        painter.fillRect(caret, colour);
+    } else {
+        painter.setPen(colour);
+        painter.drawRect(caret.adjusted(0, 0, -1, -1));
+    }
+}
+
+void ItemRecvView::setKeyboardMode(bool on)
+{
+    if (on == m_keyboardMode)
+        return;
+    m_keyboardMode = on;
+    setAttribute(Qt::WA_InputMethodEnabled, on);
+    if (on)
+        setFocus(Qt::OtherFocusReason);
+    repaintAll();
+}
+
+bool ItemRecvView::event(QEvent *event)
+{
+    // In keyboard mode the keys are the device's, before any shortcut of the window.
+    if (m_keyboardMode && event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+bool ItemRecvView::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab go to the device too.
+    if (m_keyboardMode)
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+void ItemRecvView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (m_keyboardMode && !event->commitString().isEmpty())
+        emit typed(0, Qt::NoModifier, event->commitString());
+    event->accept();
+}
+
+void ItemRecvView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (m_keyboardMode)
+        viewport()->update(caretRect());
+}
+
+void ItemRecvView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    if (m_keyboardMode)
+        viewport()->update(caretRect());
 }
 
 qsizetype ItemRecvView::offsetAt(const QPoint &pos) const
@@ -379,6 +552,11 @@ void ItemRecvView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ItemRecvView::keyPressEvent(QKeyEvent *event)
 {
+    if (m_keyboardMode) {
+        emit typed(event->key(), event->modifiers(), event->text());
+        event->accept();
+        return;
+    }
     if (event == QKeySequence::Copy) {
         copy();
     } else if (event == QKeySequence::SelectAll) {

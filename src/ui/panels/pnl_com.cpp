@@ -7,11 +7,13 @@
 #include "ui/items/item_line_bar.h"
 #include "ui/items/item_recv_view.h"
 #include "ui/items/item_search_bar.h"
+#include "ui/items/text_options_menu.h"
 #include "ui/panels/pnl_com_send.h"
 #include "ui/panels/pnl_plot.h"
 #include "ui/panels/pnl_quick_buttons.h"
-#include "vl_lib/com/entry/com.h"
+#include "ui/terminal_keyboard.h"
 #include "vl_lib/com/com_manager.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/m_event.h"
@@ -24,6 +26,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSplitter>
@@ -146,7 +149,65 @@ QWidget *PnlCom::buildToolbar()
     row->insertWidget(row->indexOf(m_tools[saveTool]) + 1, m_plot->toggleButton());
     m_lineBar = new ItemLineBar(m_com);
     row->insertWidget(row->indexOf(m_plot->toggleButton()) + 1, m_lineBar);
+    buildTextTools(row, row->indexOf(m_lineBar));
     return bar;
+}
+
+void PnlCom::buildTextTools(QHBoxLayout *row, int at)
+{
+    m_textMenu = new TextOptionsMenu(m_com, this);
+    connect(m_textMenu, &TextOptionsMenu::changed, this, [this] { rebuild(); });
+    m_textButton = new ItemIconBtn(
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/text_encoding.svg"), true), 32, 32);
+    connect(m_textButton, &ItemIconBtn::tapped, this,
+            ErrorCapture::guarded([this] { showTextMenu(); }));
+    m_keyboardButton = new ItemIconBtn(
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/keyboard.svg"), false), 32, 32);
+    connect(m_keyboardButton, &ItemIconBtn::tapped, this,
+            ErrorCapture::guarded([this] { toggleKeyboard(); }));
+    m_pasteLabel = new QLabel();
+    m_pasteLabel->setObjectName(QStringLiteral("pasteProgress"));
+    MStyles::textStylePrimary(MColor::info(), 12).applyTo(m_pasteLabel);
+    m_pasteStop = new ItemIconBtn(MIcon{QStringLiteral("assets/close.svg"), MColor::error(), 18},
+                                  26, 26, tr("停止粘贴"));
+    connect(m_pasteStop, &ItemIconBtn::tapped, this,
+            ErrorCapture::guarded([this] { m_keyboard->stopPaste(); }));
+    m_pasteLabel->hide();
+    m_pasteStop->hide();
+    int i = at;
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_textButton), static_cast<QWidget *>(m_keyboardButton),
+          static_cast<QWidget *>(m_pasteLabel), static_cast<QWidget *>(m_pasteStop)})
+        row->insertWidget(i++, w);
+
+    m_keyboard = new TerminalKeyboard(m_com, m_recvView, this);
+    connect(m_keyboard, &TerminalKeyboard::toggled, this, [this](bool on) {
+        rebuild();
+        emit keyboardModeChanged(on);
+    });
+    connect(m_keyboard, &TerminalKeyboard::pasteProgress, this,
+            [this](qsizetype sent, qsizetype total, bool running) {
+                showPasteProgress(sent, total, running);
+            });
+}
+
+void PnlCom::toggleKeyboard()
+{
+    m_keyboard->setOn(!m_keyboard->isOn());
+}
+
+void PnlCom::showTextMenu()
+{
+    m_textMenu->refresh();
+    m_textMenu->popup(m_textButton->mapToGlobal(QPoint(0, m_textButton->height())));
+}
+
+void PnlCom::showPasteProgress(qsizetype sent, qsizetype total, bool running)
+{
+    m_pasteLabel->setVisible(running);
+    m_pasteStop->setVisible(running);
+    if (running)
+        m_pasteLabel->setText(tr("粘贴中 %1/%2 字节").arg(sent).arg(total));
 }
 
 QWidget *PnlCom::buildStrip()
@@ -181,6 +242,22 @@ void PnlCom::rebuild()
         m_tools[i]->setIcon(ItemIconBtn::toggleIcon(QLatin1String(kTools[i].icon), flags[i]));
     m_autoReply->refresh();
     m_send->rebuild();
+    if (!m_keyboard)
+        return;
+    const bool keys = m_keyboard->isOn();
+    m_keyboardButton->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/keyboard.svg"), keys));
+    m_keyboardButton->setToolTipMsg(keys ? tr("键盘直通: 开 (Ctrl+] 退出; Ctrl+Shift+C 复制, "
+                                              "Ctrl+Shift+V 粘贴)")
+                                         : tr("键盘直通: 按键直接发往串口"));
+    const ComOptions &o = m_com->options;
+    QStringList text{TextEncoding::label(o.encoding)};
+    if (o.ansi)
+        text << tr("ANSI 颜色");
+    if (o.ctrlVisible)
+        text << tr("显示控制字符");
+    if (o.ansiStrip)
+        text << tr("记录时去掉 ANSI");
+    m_textButton->setToolTipMsg(tr("文本: %1").arg(text.join(QStringLiteral(", "))));
 }
 
 void PnlCom::showEvent(QShowEvent *event)
@@ -206,17 +283,19 @@ void PnlCom::placeFieldView()
 
 void PnlCom::showSelectedFields()
 {
-    const SelectionBytes::Format format{m_com->options.recvHex,
-                                        m_com->options.recvTimeFlag || m_com->options.showSend};
+    const ComOptions &o = m_com->options;
+    const SelectionBytes::Format format{o.recvHex, o.recvTimeFlag || o.showSend, o.encoding,
+                                        o.ctrlVisible};
     placeFieldView();
     m_fieldView->showBytes(_ctrlRecv.selectedBytes(format));
 }
 
-void PnlCom::_setRecvText(const QString &text)
+void PnlCom::_setRecvText(const QString &text, const QList<StyleSpan> &spans, qsizetype cursorBack)
 {
     m_flushTimer.stop();
     m_outOfStep = false;
-    _ctrlRecv.setText(text);
+    _ctrlRecv.setText(text, spans);
+    _ctrlRecv.setCaretBack(cursorBack);
     // The selection is gone with the text it was in.
     m_fieldView->showBytes({});
     m_recvView->setFollowEnd(autoScroll);
@@ -226,9 +305,8 @@ void PnlCom::_setRecvText(const QString &text)
 void PnlCom::takeWholeText()
 {
     const RecvText::Delta whole = m_com->recvTextBuffer().takeWhole();
-    m_syncedAppended = whole.appended;
-    m_syncedClears = whole.clears;
-    _setRecvText(whole.text);
+    m_synced = whole.mark();
+    _setRecvText(whole.text, whole.spans, whole.cursorBack);
 }
 
 void PnlCom::onBusEvent(const MyBusEvent &event)
@@ -265,7 +343,9 @@ void PnlCom::onShowRecv(const QVariantMap &data)
 bool PnlCom::hasPendingRecv() const
 {
     const RecvText &text = m_com->recvTextBuffer();
-    return m_outOfStep || text.appended() != m_syncedAppended || text.clears() != m_syncedClears;
+    const RecvText::Mark now = text.mark();
+    return m_outOfStep || now.appended != m_synced.appended || now.clears != m_synced.clears ||
+           now.retracts != m_synced.retracts;
 }
 
 void PnlCom::flushRecv()
@@ -276,17 +356,19 @@ void PnlCom::flushRecv()
         takeWholeText();
         return;
     }
-    const RecvText::Delta delta = m_com->recvTextBuffer().take(m_syncedAppended, m_syncedClears);
-    m_syncedAppended = delta.appended;
-    m_syncedClears = delta.clears;
+    const RecvText::Delta delta = m_com->recvTextBuffer().take(m_synced);
+    m_synced = delta.mark();
     if (delta.whole) {
-        _setRecvText(delta.text);
+        _setRecvText(delta.text, delta.spans, delta.cursorBack);
         return;
     }
-    if (delta.text.isEmpty())
+    _ctrlRecv.setCaretBack(delta.cursorBack);
+    if (delta.text.isEmpty() && delta.retract == 0) {
+        m_recvView->update();
         return;
+    }
     // The view held what the entry held before; both keep the same number of characters.
-    _ctrlRecv.appendText(delta.text, delta.size);
+    _ctrlRecv.appendStyled(delta.text, delta.spans, delta.size, delta.retract);
     m_recvView->setFollowEnd(autoScroll);
     m_recvView->textChanged();
 }
@@ -378,8 +460,7 @@ void PnlCom::toggleSave()
                                  : m_com->options.recvFileName;
     auto *dlg = new DlgComSave(proposed);
     const std::shared_ptr<Com> com = m_com;
-    ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg,
-                            tr("请输入保存的文件"),
+    ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg, tr("请输入保存的文件"),
                             [this, dlg, com](std::optional<QString> key) {
                                 if (key == WHBtn::kOk) {
                                     com->options.recvSave = true;

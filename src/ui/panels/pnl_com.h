@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/my_text_controller.h"
+#include "vl_lib/com/entry/recv_text.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -19,6 +20,9 @@ class PnlComSend;
 class PnlPlot;
 class PnlQuickButtons;
 class QHBoxLayout;
+class QLabel;
+class TerminalKeyboard;
+class TextOptionsMenu;
 struct MyBusEvent;
 
 // The terminal panel of one port entry: the receive view with its search bar, the receive
@@ -63,7 +67,8 @@ public:
 
     // Puts text, the entry's whole receive text, into the view and follows the end when
     // autoScroll is on.
-    void _setRecvText(const QString &text);
+    void _setRecvText(const QString &text, const QList<StyleSpan> &spans = {},
+                      qsizetype cursorBack = 0);
     // Applies the text announced since the last update (normally run by the coalescing
     // timer; public for tests and the bench).
     void flushRecv();
@@ -99,9 +104,23 @@ public:
     // The live plot above the receive view, shown by its toggle after "保存".
     PnlPlot *plot() const { return m_plot; }
     PnlQuickButtons *quickButtons() const { return m_quick; }
+    // The text settings (encoding, ANSI, control characters) and keyboard mode ("键盘直通"),
+    // in the toolbar after the plot toggle; the paste under way beside them.
+    ItemIconBtn *textButton() const { return m_textButton; }
+    TextOptionsMenu *textMenu() const { return m_textMenu; }
+    ItemIconBtn *keyboardButton() const { return m_keyboardButton; }
+    ItemIconBtn *pasteStopButton() const { return m_pasteStop; }
+    QLabel *pasteLabel() const { return m_pasteLabel; }
+    TerminalKeyboard *keyboard() const { return m_keyboard; }
+    void toggleKeyboard();
+    void showTextMenu();
     // The right end of the strip below the toolbar, holding the auto-reply button.
     QHBoxLayout *autoReplySlot() const { return m_autoReplySlot; }
     ItemAutoReplyButton *autoReplyButton() const { return m_autoReply; }
+
+signals:
+    // Keyboard mode went on or off (the tab shows it).
+    void keyboardModeChanged(bool on);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -112,6 +131,8 @@ private:
     QWidget *withPlot(QWidget *recvArea);
     QWidget *buildToolbar();
     QWidget *buildStrip();
+    void buildTextTools(QHBoxLayout *row, int at);
+    void showPasteProgress(qsizetype sent, qsizetype total, bool running);
     void onBusEvent(const MyBusEvent &event);
     void onShowRecv(const QVariantMap &data);
     void takeWholeText();
@@ -135,11 +156,16 @@ private:
     PnlComSend *m_send = nullptr;
     PnlPlot *m_plot = nullptr;
     ItemLineBar *m_lineBar = nullptr;
+    ItemIconBtn *m_textButton = nullptr;
+    TextOptionsMenu *m_textMenu = nullptr;
+    ItemIconBtn *m_keyboardButton = nullptr;
+    QLabel *m_pasteLabel = nullptr;
+    ItemIconBtn *m_pasteStop = nullptr;
+    TerminalKeyboard *m_keyboard = nullptr;
 
     // The entry's counts of appended characters and of clears at the last update, and
     // whether the view has to take the whole text again.
-    qint64 m_syncedAppended = 0;
-    quint64 m_syncedClears = 0;
+    RecvText::Mark m_synced;
     bool m_outOfStep = false;
     QTimer m_flushTimer;
     QElapsedTimer m_sinceFlush;

@@ -4,11 +4,13 @@
 #include "ui/dialogs/file_picker.h"
 #include "ui/items/item_check_editor.h"
 #include "ui/items/item_icon_button.h"
-#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/mlog.h"
+#include "vl_lib/text/line_ending.h"
+#include "vl_lib/ui/item_dropdown_button.h"
 #include "vl_lib/ui/item_row_text_field.h"
 #include "vl_lib/ui/m_color.h"
 #include "vl_lib/ui/m_styles.h"
@@ -22,6 +24,14 @@
 #include <QVBoxLayout>
 
 namespace {
+
+QStringList lineEndingLabels()
+{
+    QStringList labels;
+    for (LineEnding::Kind kind : LineEnding::all())
+        labels.append(LineEnding::label(kind));
+    return labels;
+}
 
 ItemIconBtn *iconButton(const QString &name, const QString &tip, PnlComSend *owner,
                         void (PnlComSend::*action)())
@@ -44,12 +54,18 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
 
     auto *options = new QHBoxLayout();
     options->setSpacing(4);
-    m_hex = iconButton(QStringLiteral("assets/hex.svg"), tr("16进制"), this,
-                       &PnlComSend::toggleHex);
+    m_hex =
+        iconButton(QStringLiteral("assets/hex.svg"), tr("16进制"), this, &PnlComSend::toggleHex);
     m_return = iconButton(QStringLiteral("assets/return.svg"), tr("加回车"), this,
                           &PnlComSend::toggleReturn);
-    m_repeat = iconButton(QStringLiteral("assets/auto_repeat.svg"), tr("循环发送"),
-                          this, &PnlComSend::toggleRepeat);
+    m_eol = new ItemDropdownButton(lineEndingLabels(), LineEnding::label(m_com->options.eol), 28);
+    m_eol->setObjectName(QStringLiteral("lineEnding"));
+    m_eol->setFixedWidth(kLineEndingWidth);
+    m_eol->setToolTip(tr("加回车时发送的行尾"));
+    connect(m_eol, &ItemDropdownButton::chosen, this,
+            ErrorCapture::guarded([this](const QString &label) { chooseLineEnding(label); }));
+    m_repeat = iconButton(QStringLiteral("assets/auto_repeat.svg"), tr("循环发送"), this,
+                          &PnlComSend::toggleRepeat);
     ItemRowTextFieldOptions msOptions;
     msOptions.suffix = ItemRowTextField::greySuffix(QStringLiteral("ms"));
     m_repeatMs =
@@ -62,8 +78,9 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
     m_checkName->setObjectName(QStringLiteral("checkName"));
     MStyles::textStyleSecondary(MColor::main()).applyTo(m_checkName);
     for (QWidget *w : {static_cast<QWidget *>(m_hex), static_cast<QWidget *>(m_return),
-                       static_cast<QWidget *>(m_repeat), static_cast<QWidget *>(m_repeatMs),
-                       static_cast<QWidget *>(m_check), static_cast<QWidget *>(m_checkName)})
+                       static_cast<QWidget *>(m_eol), static_cast<QWidget *>(m_repeat),
+                       static_cast<QWidget *>(m_repeatMs), static_cast<QWidget *>(m_check),
+                       static_cast<QWidget *>(m_checkName)})
         options->addWidget(w);
     options->addStretch(1);
     column->addLayout(options);
@@ -80,8 +97,8 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
     m_sendBox->installEventFilter(this);
     connect(m_sendBox, &QLineEdit::returnPressed, this,
             ErrorCapture::guarded([this] { doEnter(); }));
-    m_send = iconButton(QStringLiteral("assets/send.svg"), tr("发送"), this,
-                        &PnlComSend::doSendButton);
+    m_send =
+        iconButton(QStringLiteral("assets/send.svg"), tr("发送"), this, &PnlComSend::doSendButton);
     m_send->setActive(false);
     sendRow->addWidget(m_file);
     sendRow->addWidget(m_sendBox, 1);
@@ -105,6 +122,7 @@ void PnlComSend::rebuild()
         ItemIconBtn::toggleIcon(QStringLiteral("assets/hex.svg"), m_com->options.sendHex));
     m_return->setIcon(
         ItemIconBtn::toggleIcon(QStringLiteral("assets/return.svg"), m_com->options.sendReturn));
+    m_eol->setItems(lineEndingLabels(), LineEnding::label(m_com->options.eol));
     m_repeat->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/auto_repeat.svg"),
                                               m_com->options.sendRepeat));
     m_file->setIcon(
@@ -153,6 +171,20 @@ void PnlComSend::toggleReturn()
     m_com->options.sendReturn = !m_com->options.sendReturn;
     rebuild();
     ComManager::instance().doSaveLogged();
+}
+
+void PnlComSend::chooseLineEnding(const QString &label)
+{
+    for (LineEnding::Kind kind : LineEnding::all()) {
+        if (LineEnding::label(kind) != label)
+            continue;
+        m_com->options.eol = kind;
+        // Choosing an ending means sending it.
+        m_com->options.sendReturn = true;
+        rebuild();
+        ComManager::instance().doSaveLogged();
+        return;
+    }
 }
 
 void PnlComSend::toggleRepeat()
@@ -241,17 +273,19 @@ void PnlComSend::doSendButton()
 void PnlComSend::doEnter()
 {
     // Enter does not look at the port: with the port closed nothing leaves it, yet the
-    // text is recorded and the box emptied.
+    // text is recorded and the box emptied. A text the entry's encoding cannot send stays in
+    // the box (the receive view says why).
     const QString text = m_sendBox->text();
     if (text.isEmpty())
         return;
     rememberSendStr(text);
     const int sent = m_com->doSend(text);
-    if (sent > 0)
-        _doSendStr(text);
-    // A send whose check could not be made keeps its text for another try.
+    // A refused send (a character the encoding cannot carry, a check that cannot be made)
+    // keeps its text for another try.
     if (sent < 0)
         return;
+    if (sent > 0)
+        _doSendStr(text);
     setBox(QString(), "send text 7:");
     m_sendBox->setFocus();
 }

@@ -8,14 +8,15 @@
 #include <memory>
 
 class Com;
+class ItemDropdownButton;
 class ItemIconBtn;
 class ItemRowTextField;
 class QLabel;
 class QLineEdit;
 
-// The send side of a terminal panel: the options row (hexadecimal send, line end, repeat
-// with its interval, the check with the name of the one appended) and the send row (file
-// mode, send box, send button), with the history of sent texts that the Up and Down keys
+// The send side of a terminal panel: the options row (hexadecimal send, line end and which
+// one, repeat with its interval, the check with the name of the one appended) and the send row
+// (file mode, send box, send button), with the history of sent texts that the Up and Down keys
 // browse in the send box.
 class PnlComSend : public QWidget {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
     explicit PnlComSend(std::shared_ptr<Com> com, QWidget *parent = nullptr);
 
     static constexpr int kMinRepeatMs = 10;
+    static constexpr int kLineEndingWidth = 72;
 
     // Icons, tints and enabled states from the port entry.
     void rebuild();
@@ -30,6 +32,8 @@ public:
     // The controls' actions.
     void toggleHex();
     void toggleReturn();
+    // The line ending "加回车" appends: LF, CR or CR LF.
+    void chooseLineEnding(const QString &label);
     void toggleRepeat();
     void toggleFile();
     // Opens the check dialog (DlgCheckEdit); OK takes its settings into the entry and saves.
@@ -51,6 +55,7 @@ public:
     QLineEdit *repeatField() const;
     ItemIconBtn *hexButton() const { return m_hex; }
     ItemIconBtn *returnButton() const { return m_return; }
+    ItemDropdownButton *lineEndingList() const { return m_eol; }
     ItemIconBtn *repeatButton() const { return m_repeat; }
     ItemIconBtn *fileButton() const { return m_file; }
     ItemIconBtn *checkButton() const { return m_check; }
@@ -69,6 +74,7 @@ private:
     SendHistory m_history;
     ItemIconBtn *m_hex;
     ItemIconBtn *m_return;
+    ItemDropdownButton *m_eol;
     ItemIconBtn *m_repeat;
     ItemRowTextField *m_repeatMs;
     ItemIconBtn *m_check;

@@ -141,7 +141,8 @@ void PnlQuickButtons::tapQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
         ShowDialog::alert(this, tr("请先连接串口!"));
         return;
     }
-    m_com->doSendChecked(cmd->getActSend(), cmd->check);
+    // In the entry's encoding and with its line ending, like the send box, and with its check.
+    m_com->doSendText(cmd->sendStr, cmd->isHex, cmd->addReturn, cmd->check);
 }
 
 void PnlQuickButtons::editQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
@@ -152,23 +153,22 @@ void PnlQuickButtons::editQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
     if (cmd->enable)
         buttons.prepend(WHBtn::del());
     auto save = [] { ErrorCapture::run([] { QuickCmdManager::instance().doSave(); }); };
-    ShowDialog::withContent(
-        this, buttons, dlg, tr("快捷发送编辑"),
-        [this, dlg, cmd, save](std::optional<QString> key) {
-            if (key == WHBtn::kOk) {
-                cmd->copy(QuickCmd(true, dlg->name, dlg->sendStr, dlg->isHex, dlg->addReturn,
-                                   dlg->check));
-                showQuickButtonList();
-                save();
-            } else if (key == WHBtn::kDelete) {
-                ShowDialog::confirm(this, tr("确定删除快捷发送吗?"),
-                                    [this, cmd, save](std::optional<bool> yes) {
-                                        if (yes != true)
-                                            return;
-                                        cmd->reset();
-                                        showQuickButtonList();
-                                        save();
-                                    });
-            }
-        });
+    ShowDialog::withContent(this, buttons, dlg, tr("快捷发送编辑"),
+                            [this, dlg, cmd, save](std::optional<QString> key) {
+                                if (key == WHBtn::kOk) {
+                                    cmd->copy(QuickCmd(true, dlg->name, dlg->sendStr, dlg->isHex,
+                                                       dlg->addReturn, dlg->check));
+                                    showQuickButtonList();
+                                    save();
+                                } else if (key == WHBtn::kDelete) {
+                                    ShowDialog::confirm(this, tr("确定删除快捷发送吗?"),
+                                                        [this, cmd, save](std::optional<bool> yes) {
+                                                            if (yes != true)
+                                                                return;
+                                                            cmd->reset();
+                                                            showQuickButtonList();
+                                                            save();
+                                                        });
+                                }
+                            });
 }

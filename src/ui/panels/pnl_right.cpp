@@ -2,6 +2,7 @@
 
 #include "ui/items/item_icon_button.h"
 #include "ui/panels/pnl_com.h"
+#include "ui/terminal_keyboard.h"
 #include "vl_lib/com/com_manager.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/m_event.h"
@@ -61,12 +62,16 @@ void PnlRight::doInitView(const std::optional<QString> &id)
     for (const std::shared_ptr<Com> &com : shown) {
         const bool hasTab = std::any_of(m_showComs.cbegin(), m_showComs.cend(),
                                         [&](const ShowCom &tab) { return tab.com == com; });
-        if (!hasTab)
-            m_showComs.append(ShowCom{com, new PnlCom(com)});
+        if (!hasTab) {
+            auto *panel = new PnlCom(com);
+            connect(panel, &PnlCom::keyboardModeChanged, this,
+                    [this, panel] { markKeyboardMode(panel); });
+            m_showComs.append(ShowCom{com, panel});
+        }
     }
     m_titles.clear();
     for (const ShowCom &tab : std::as_const(m_showComs))
-        m_titles.append(tab.com->com());
+        m_titles.append(titleOf(tab));
     m_bringToFront = false;
     if (m_showComs.isEmpty())
         return;
@@ -77,6 +82,23 @@ void PnlRight::doInitView(const std::optional<QString> &id)
             m_bringToFront = true;
             break;
         }
+    }
+}
+
+QString PnlRight::titleOf(const ShowCom &tab)
+{
+    const bool keys = tab.panel && tab.panel->keyboard()->isOn();
+    return keys ? kKeyboardMark.toString() + tab.com->com() : tab.com->com();
+}
+
+void PnlRight::markKeyboardMode(PnlCom *panel)
+{
+    for (int i = 0; i < m_showComs.size(); ++i) {
+        if (m_showComs.at(i).panel != panel)
+            continue;
+        m_titles[i] = titleOf(m_showComs.at(i));
+        if (i < m_tabView->tabBar()->count())
+            m_tabView->tabBar()->setTabText(i, m_titles.at(i));
     }
 }
 

@@ -14,11 +14,14 @@ class QLabel;
 
 // The terminal tabs: one tab per port entry whose shown flag is set, each holding the
 // entry's terminal panel, and a close button over the strip's top-right corner that closes
-// the tab in front. New tabs come last; a tab keeps its panel until it is closed.
+// the tab in front. New tabs come last; a tab keeps its panel until it is closed. A tab in
+// keyboard mode has the mark kKeyboardMark before its name.
 class PnlRight : public QWidget {
     Q_OBJECT
 public:
     explicit PnlRight(QWidget *parent = nullptr);
+
+    static constexpr QStringView kKeyboardMark = u"⌨ ";
 
     // Brings the tabs up to date with the shown entries and requests the tab of the entry
     // with that id (the first tab when there is none).
@@ -42,6 +45,8 @@ protected:
 
 private:
     void placeCloseButton();
+    static QString titleOf(const ShowCom &tab);
+    void markKeyboardMode(PnlCom *panel);
 
     QList<ShowCom> m_showComs;
     QStringList m_titles;

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -22,6 +24,16 @@ std::optional<QString> optionalText(const nlohmann::ordered_json &object, const 
     if (!it->is_string())
         throw VlError(QStringLiteral("\"%1\" is not a text").arg(QLatin1String(key)));
     return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<int> optionalInt(const nlohmann::ordered_json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_number_integer())
+        throw VlError(QStringLiteral("\"%1\" is not a whole number").arg(QLatin1String(key)));
+    return int(std::clamp<qint64>(it->get<qint64>(), 0, MConfig::kMaxPasteMs));
 }
 
 } // namespace
@@ -45,6 +57,8 @@ void MConfig::doInit(const QString &workDir)
     fileLog.reset();
     fileJsLog.reset();
     language.reset();
+    backspaceDel.reset();
+    pasteMs.reset();
     DataFile::load(dataPath(QStringLiteral("config.jsn")), [this](const auto &json) {
         if (!json.is_object())
             throw VlError(QStringLiteral("config.jsn does not hold an object"));
@@ -52,9 +66,14 @@ void MConfig::doInit(const QString &workDir)
         auto log = optionalText(json, "fileLog");
         auto jsLog = optionalText(json, "fileJsLog");
         auto lang = optionalText(json, "language");
+        const auto backspace = optionalText(json, "kbBackspace");
+        const auto paste = optionalInt(json, "pasteMs");
         fileLog = std::move(log);
         fileJsLog = std::move(jsLog);
         language = std::move(lang);
+        if (backspace)
+            backspaceDel = *backspace != QStringLiteral("bs");
+        pasteMs = paste;
     });
     if (!fileLog || fileLog->isEmpty())
         fileLog = path + QStringLiteral("/testLog/S_%S.log");
@@ -69,6 +88,10 @@ void MConfig::doSave() const
     json["fileJsLog"] = fileJsLog.value_or(QString()).toStdString();
     if (language)
         json["language"] = language->toStdString();
+    if (backspaceDel)
+        json["kbBackspace"] = *backspaceDel ? "del" : "bs";
+    if (pasteMs)
+        json["pasteMs"] = *pasteMs;
     DataFile::saveJson(dataPath(QStringLiteral("config.jsn")), json);
 }
 

@@ -21,8 +21,17 @@ public:
     // Chinese. Written after the templates, and only once it is set.
     std::optional<QString> language;
 
+    // Keyboard mode: what Backspace sends ("kbBackspace": "del" for DEL 0x7F, "bs" for BS
+    // 0x08) and the pace of a paste ("pasteMs": milliseconds per byte, 0 to 1000). Written
+    // after the language, and only once set.
+    std::optional<bool> backspaceDel;
+    std::optional<int> pasteMs;
+
     // Whether the stored language is English.
     bool isEnglish() const { return language == QStringLiteral("en"); }
+    bool backspaceSendsDel() const { return backspaceDel.value_or(true); }
+    int pasteMsPerByte() const { return pasteMs.value_or(2); }
+    static constexpr int kMaxPasteMs = 1000;
 
     // workPath = the working directory (back-slashes as "/"); creates "mdata" when it is
     // missing, reads config.jsn and applies the default templates to absent or empty ones.

@@ -30,8 +30,8 @@ private slots:
 
 namespace {
 
-const char *kThrows =
-    "function parse(f) {\n  if (f[0] == 2)\n    throw new TypeError('bad frame');\n  return {};\n}\n";
+const char *kThrows = "function parse(f) {\n  if (f[0] == 2)\n    throw new TypeError('bad "
+                      "frame');\n  return {};\n}\n";
 
 std::unique_ptr<Com> entryWith(const std::shared_ptr<AutoReply> &scriptRule)
 {
@@ -58,8 +58,9 @@ void TestScriptErrorNote::noteNamesRuleLineAndMessage()
     com->onFrame(QByteArray::fromHex("02"));
     QCOMPARE(notes(*com), 1);
     const QString text = com->recvText();
-    QVERIFY2(text.contains(QStringLiteral("*** 脚本规则 2 出错: 第 3 行: TypeError: bad frame ***\n")),
-             qPrintable(text));
+    QVERIFY2(
+        text.contains(QStringLiteral("*** 脚本规则 2 出错: 第 3 行: TypeError: bad frame ***\n")),
+        qPrintable(text));
     // The note follows the frame's own line.
     QVERIFY2(text.startsWith(QStringLiteral("02")), qPrintable(text));
 }
@@ -71,7 +72,10 @@ void TestScriptErrorNote::atMostOneNoteASecond()
     clock.start();
     for (int i = 0; i < 50; ++i)
         com->onFrame(QByteArray::fromHex("02"));
-    QCOMPARE(notes(*com), 1);
+    // One note, or one more per whole second the 50 frames took (a slow sanitizer build).
+    const qint64 seconds = clock.elapsed() / 1000;
+    QVERIFY2(notes(*com) >= 1 && notes(*com) <= 1 + seconds,
+             qPrintable(QString::number(notes(*com))));
     // Failing frames keep coming; the next note appears once a second has gone by.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -79,7 +83,8 @@ void TestScriptErrorNote::atMostOneNoteASecond()
             return notes(*com) >= 2;
         }(),
         5000);
-    QVERIFY2(clock.elapsed() >= Com::kScriptNoteGapMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= Com::kScriptNoteGapMs,
+             qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(notes(*com), 2);
 }
 

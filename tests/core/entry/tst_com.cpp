@@ -104,6 +104,12 @@ private slots:
         QVERIFY(!com.isConnected());
         QCOMPARE(com.comState.recvCount, 0);
         QVERIFY(com.recvText().isEmpty());
+        // A new entry: bytes, ANSI colours on, the rest off, LF.
+        QCOMPARE(com.options.encoding, TextEncoding::Bytes);
+        QVERIFY(com.options.ansi);
+        QVERIFY(!com.options.ansiStrip);
+        QVERIFY(!com.options.ctrlVisible);
+        QCOMPARE(com.options.eol, LineEnding::Lf);
     }
 
     void parameters_data()
@@ -224,6 +230,65 @@ private slots:
         QCOMPARE(written["reconn"], Json(com->options.reconnect));
     }
 
+    void textKeys_data()
+    {
+        QTest::addColumn<QString>("change"); // JSON object merged into the required members
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<bool>("ansi");
+        QTest::addColumn<bool>("strip");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<int>("eol");
+        const int bytes = TextEncoding::Bytes;
+        const int lf = LineEnding::Lf;
+        // An entry stored before these keys: bytes, no colours (as it showed), LF.
+        QTest::newRow("older file") << "{}" << true << bytes << false << false << false << lf;
+        QTest::newRow("null keys")
+            << R"({"enc":null,"ansi":null,"ansistrip":null,"ctrlvis":null,"eol":null})" << true
+            << bytes << false << false << false << lf;
+        QTest::newRow("all set") << R"({"enc":"utf-8","ansi":true,"ansistrip":true,)"
+                                    R"("ctrlvis":true,"eol":"crlf"})"
+                                 << true << int(TextEncoding::Utf8) << true << true << true
+                                 << int(LineEnding::CrLf);
+        QTest::newRow("gb18030, cr, any case")
+            << R"({"enc":"GB18030","eol":"CR","ansi":false})" << true << int(TextEncoding::Gb18030)
+            << false << false << false << int(LineEnding::Cr);
+        // Names a later version may write: the defaults.
+        QTest::newRow("unknown names")
+            << R"({"enc":"latin9","eol":"lfcr"})" << true << bytes << false << false << false << lf;
+        QTest::newRow("number for enc")
+            << R"({"enc":1})" << false << bytes << false << false << false << lf;
+        QTest::newRow("text for ansi")
+            << R"({"ansi":"yes"})" << false << bytes << false << false << false << lf;
+        QTest::newRow("number for eol")
+            << R"({"eol":10})" << false << bytes << false << false << false << lf;
+    }
+    void textKeys()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, readable);
+        Json json = required();
+        json.update(Json::parse(change.toStdString()));
+        if (!readable) {
+            QVERIFY_THROWS_EXCEPTION(VlError, Com::fromJson(json));
+            return;
+        }
+        const auto com = Com::fromJson(json);
+        QTEST(int(com->options.encoding), "encoding");
+        QTEST(com->options.ansi, "ansi");
+        QTEST(com->options.ansiStrip, "strip");
+        QTEST(com->options.ctrlVisible, "ctrl");
+        QTEST(int(com->options.eol), "eol");
+        // Written back with their names, and read again the same.
+        const Json written = com->toJson();
+        QCOMPARE(QString::fromStdString(written["enc"].get<std::string>()),
+                 TextEncoding::key(com->options.encoding));
+        QCOMPARE(QString::fromStdString(written["eol"].get<std::string>()),
+                 LineEnding::key(com->options.eol));
+        QCOMPARE(written["ansi"], Json(com->options.ansi));
+        QCOMPARE(Com::fromJson(written)->toJson(), written);
+    }
+
     void autoReplyChoice_data()
     {
         QTest::addColumn<bool>("aren");
@@ -264,8 +329,8 @@ private slots:
         QCOMPARE(keys.join(u','),
                  QStringLiteral("id,com,baud,db,sb,gap,p,shex,sreturn,sstr,sloop,sloopms,sfile,"
                                 "sfilename,rhex,rtimeflag,showsend,rsave,rfilename,aren,arl,"
-                                "flow,dtr,rts,reconn,chk,chkBE,chkFrom,chkSkipEnd,rchk,rchkBE,"
-                                "arChkOnly"));
+                                "flow,dtr,rts,reconn,enc,ansi,ansistrip,ctrlvis,eol,chk,chkBE,"
+                                "chkFrom,chkSkipEnd,rchk,rchkBE,arChkOnly"));
         QCOMPARE(json["sloop"], Json(false));
         QCOMPARE(json["sloopms"], Json(100));
         const auto back = Com::fromJson(json);
@@ -440,7 +505,6 @@ private slots:
         QTest::newRow("unreadable hex") << true << false << "zz" << 0 << "";
         QTest::newRow("empty") << false << false << "" << 0 << "";
         QTest::newRow("line feed alone") << false << true << "" << 1 << "\n";
-        QTest::newRow("wide character keeps low byte") << false << false << "\u4e2d" << 1 << "-";
     }
     void sendValues()
     {
@@ -463,6 +527,96 @@ private slots:
         com.settle();
         QCOMPARE(com.recvText(),
                  echo.isEmpty() ? QString() : QStringLiteral("[SEND:]") + echo + u'\n');
+    }
+
+    void sendText_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<int>("eol");
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<bool>("lineEnd");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("bytes"); // as the hex echo shows them; "" for a refusal
+        const int bytes = TextEncoding::Bytes;
+        const int utf8 = TextEncoding::Utf8;
+        const int gb = TextEncoding::Gb18030;
+        const int lf = LineEnding::Lf;
+        QTest::newRow("bytes") << bytes << lf << false << true << "AB"
+                               << "41 42 0a";
+        QTest::newRow("bytes, latin-1") << bytes << lf << false << false << "é\u00ff"
+                                        << "e9 ff";
+        // Sent as its low byte (0x2d) before; now refused.
+        QTest::newRow("bytes refuses a wide character")
+            << bytes << lf << false << true << "T=\u4e2d"
+            << "";
+        QTest::newRow("utf-8") << utf8 << lf << false << false << "温度"
+                               << "e6 b8 a9 e5 ba a6";
+        QTest::newRow("utf-8, four bytes")
+            << utf8 << lf << false << false << QString::fromUcs4(U"\U0001F600") << "f0 9f 98 80";
+        QTest::newRow("utf-8 refuses a lone surrogate")
+            << utf8 << lf << false << false << QString(QChar(0xD800)) << "";
+        QTest::newRow("gb18030, CR LF") << gb << int(LineEnding::CrLf) << false << true << "温"
+                                        << "ce c2 0d 0a";
+        QTest::newRow("gb18030, four bytes")
+            << gb << lf << false << false << QString(QChar(0x80)) << "81 30 81 30";
+        QTest::newRow("CR") << utf8 << int(LineEnding::Cr) << false << true << "AT"
+                            << "41 54 0d";
+        QTest::newRow("hex ignores the encoding")
+            << bytes << int(LineEnding::CrLf) << true << true << "e4 b8"
+            << "e4 b8 0d 0a";
+    }
+    void sendText()
+    {
+        QFETCH(int, encoding);
+        QFETCH(int, eol);
+        QFETCH(bool, hex);
+        QFETCH(bool, lineEnd);
+        QFETCH(QString, text);
+        QFETCH(QString, bytes);
+        Com com(QStringLiteral("COM1"), ComOptions{.recvHex = true, .showSend = true});
+        com.options.encoding = TextEncoding::Kind(encoding);
+        com.options.eol = LineEnding::Kind(eol);
+        const int sent = com.doSendText(text, hex, lineEnd);
+        com.settle();
+        if (bytes.isEmpty()) {
+            // Refused: nothing sent, and the note names the character.
+            QCOMPARE(sent, -1);
+            QCOMPARE(com.sendActive, 0);
+            QVERIFY2(com.recvText().startsWith(QStringLiteral("*** ")), qPrintable(com.recvText()));
+            QVERIFY(com.recvText().contains(QStringLiteral("U+")));
+            // In bytes it says where to choose another encoding; a lone surrogate is no
+            // character in any.
+            QCOMPARE(com.recvText().contains(QStringLiteral("文本编码")),
+                     encoding == TextEncoding::Bytes);
+            return;
+        }
+        QCOMPARE(sent, int(bytes.split(u' ').size()));
+        QCOMPARE(com.recvText(), QStringLiteral("[SEND:]") + bytes + u'\n');
+    }
+
+    void typedBytesAreNotEchoed()
+    {
+        // Keyboard mode's keys go through the port's thread like any send, but only the
+        // device echoes them.
+        Com com(QStringLiteral("COM1"), ComOptions{.recvHex = true, .showSend = true});
+        com.doSendTyped("a");
+        com.doSendBytes("b");
+        com.doSendTyped("c");
+        com.settle();
+        QCOMPARE(com.recvText(), QStringLiteral("[SEND:]62\n"));
+    }
+
+    void refusalNamesTheCharacter()
+    {
+        Com com(QStringLiteral("COM1"), ComOptions{.sendReturn = true});
+        QCOMPARE(com.doSend(QStringLiteral("t=温度")), -1);
+        com.settle();
+        QVERIFY2(com.recvText().contains(QStringLiteral("“温” (U+6E29, 第 3 个字符)")),
+                 qPrintable(com.recvText()));
+        QCOMPARE(com.sendActive, 0);
+        // The same text goes out once the entry has an encoding that carries it.
+        com.options.encoding = TextEncoding::Utf8;
+        QCOMPARE(com.doSend(QStringLiteral("t=温度")), 9);
     }
 
     void repeatRule_data()
@@ -544,30 +698,46 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("bad");
         QTest::addColumn<int>("unanswered");
+        QTest::addColumn<int>("encoding");
         const auto b = [](const char *h) { return QByteArray::fromHex(h); };
         const QList<QByteArray> modbus{b("01030000000ac5cd"), b("01030000000ac5ce"), b("01")};
         QTest::newRow("answers only matching frames")
             << true << true << "CRC-16/MODBUS" << true << modbus
             << QStringLiteral("[RECV:]01 03 00 00 00 0a c5 cd\n[SEND:]6f 6b\n"
                               "\u2717 [RECV:]01 03 00 00 00 0a c5 ce\n\u2717 [RECV:]01\n")
-            << 2 << 2;
+            << 2 << 2 << int(TextEncoding::Bytes);
         QTest::newRow("answers every frame")
             << true << true << "CRC-16/MODBUS" << false << modbus
             << QStringLiteral("[RECV:]01 03 00 00 00 0a c5 cd\n[SEND:]6f 6b\n"
                               "\u2717 [RECV:]01 03 00 00 00 0a c5 ce\n[SEND:]6f 6b\n"
                               "\u2717 [RECV:]01\n[SEND:]6f 6b\n")
-            << 2 << 0;
+            << 2 << 0 << int(TextEncoding::Bytes);
         // Without heads the mark goes before the frame's characters; the echo is not shown.
+        // ("ABz" sums to 0xfd, a character the text view shows.)
         QTest::newRow("text without heads")
             << false << false << "SUM8" << true
-            << QList<QByteArray>{QByteArray("AB\x83"), QByteArray("AB\x84")}
-            << QStringLiteral("AB\u0083\u2717AB\u0084") << 1 << 1;
+            << QList<QByteArray>{QByteArray("ABz\xfd"), QByteArray("ABz\xfe")}
+            << QStringLiteral("ABz\u00fd\u2717ABz\u00fe") << 1 << 1 << int(TextEncoding::Bytes);
+        // Decoded text: the check is on the bytes as received (the degree sign is two bytes in
+        // UTF-8; "°Cx" sums to '-'), and the mark stands before the decoded text.
+        const QList<QByteArray> degrees{QByteArray("\xc2\xb0"
+                                                   "Cx-"),
+                                        QByteArray("\xc2\xb0"
+                                                   "Cx+")};
+        QTest::newRow("utf-8 with heads")
+            << false << true << "SUM8" << true << degrees
+            << QStringLiteral("[RECV:]\u00b0Cx-\n[SEND:]ok\n\u2717 [RECV:]\u00b0Cx+\n") << 1 << 1
+            << int(TextEncoding::Utf8);
+        QTest::newRow("utf-8 without heads")
+            << false << false << "SUM8" << true << degrees
+            << QStringLiteral("\u00b0Cx-\u2717\u00b0Cx+") << 1 << 1 << int(TextEncoding::Utf8);
         QTest::newRow("unknown algorithm marks nothing")
             << false << true << "CRC-99" << true << QList<QByteArray>{QByteArray("xyz")}
-            << QStringLiteral("[RECV:]xyz\n[SEND:]ok\n") << 0 << 0;
+            << QStringLiteral("[RECV:]xyz\n[SEND:]ok\n") << 0 << 0 << int(TextEncoding::Bytes);
         QTest::newRow("no check") << false << true << "" << true
                                   << QList<QByteArray>{QByteArray("xyz")}
-                                  << QStringLiteral("[RECV:]xyz\n[SEND:]ok\n") << 0 << 0;
+                                  << QStringLiteral("[RECV:]xyz\n[SEND:]ok\n") << 0 << 0
+                                  << int(TextEncoding::Bytes);
     }
 
     void recvCheck()
@@ -577,6 +747,7 @@ private slots:
         QFETCH(QString, algorithm);
         QFETCH(bool, onlyChecked);
         QFETCH(QList<QByteArray>, frames);
+        QFETCH(int, encoding);
         auto list = std::make_shared<AutoReplyList>(QStringLiteral("checked"));
         list->autoReply.append(std::make_shared<AutoReply>(AutoReply::Fields{
             .matchType = AutoReply::MatchType::Any, .sendStr = QStringLiteral("ok")}));
@@ -585,6 +756,7 @@ private slots:
         com.options.autoReplyEnable = true;
         com.options.recvCheck = FrameCheck{algorithm};
         com.options.autoReplyCheckedOnly = onlyChecked;
+        com.options.encoding = TextEncoding::Kind(encoding);
         for (const QByteArray &frame : frames)
             com.onFrame(frame);
         com.settle();
@@ -604,13 +776,13 @@ private slots:
     {
         // The check is the port's copy of the settings: a change reaches it when handed over.
         Com com(QStringLiteral("COM1"), ComOptions{.showSend = true});
-        com.onFrame("ab");
+        com.onFrame("aB");
         com.options.recvCheck = FrameCheck{QStringLiteral("XOR8")};
         com.syncSettings();
-        com.onFrame("ab");
-        com.onFrame(QByteArray("ab\x03"));
+        com.onFrame("aB");
+        com.onFrame("aB#");
         com.settle();
-        QCOMPARE(com.recvText(), QStringLiteral("[RECV:]ab\n\u2717 [RECV:]ab\n[RECV:]ab\u0003\n"));
+        QCOMPARE(com.recvText(), QStringLiteral("[RECV:]aB\n\u2717 [RECV:]aB\n[RECV:]aB#\n"));
         QCOMPARE(com.comState.recvBadCount.load(), 1);
     }
 

@@ -32,6 +32,8 @@ private slots:
 
     void sendBoxAppendsCheck_data();
     void sendBoxAppendsCheck();
+    void checkAfterEncodingAndLineEnding_data();
+    void checkAfterEncodingAndLineEnding();
     void quickCommandAppendsCheck();
     void checkThatCannotBeMadeSendsNothing();
     void mbpollRequestsCarryTheSameCrc_data();
@@ -101,6 +103,48 @@ void TestCheckSends::sendBoxAppendsCheck_data()
     QTest::newRow("no check") << "AT" << false << true << FrameCheck{} << QByteArray("AT\n");
 }
 
+void TestCheckSends::checkAfterEncodingAndLineEnding_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<int>("eol");
+    QTest::addColumn<FrameCheck>("check");
+    QTest::addColumn<QByteArray>("sent");
+    const auto bytes = [](const char *hex) { return QByteArray::fromHex(hex); };
+    // The check covers the encoded text and the line ending, and comes last.
+    QTest::newRow("utf-8, CR LF") << QStringLiteral("\u00b0C") << int(TextEncoding::Utf8)
+                                  << int(LineEnding::CrLf) << FrameCheck{"SUM8"}
+                                  << bytes("c2b0430d0acc");
+    QTest::newRow("gb18030, CR LF")
+        << QStringLiteral("\u4e2d") << int(TextEncoding::Gb18030) << int(LineEnding::CrLf)
+        << FrameCheck{"XOR8"} << bytes("d6d00d0a01");
+    // The line ending left out of the range: the check covers the text alone.
+    QTest::newRow("utf-8, CR, left out")
+        << QStringLiteral("\u00b0C") << int(TextEncoding::Utf8) << int(LineEnding::Cr)
+        << FrameCheck{"SUM8", false, 0, 1} << bytes("c2b0430db5");
+}
+
+void TestCheckSends::checkAfterEncodingAndLineEnding()
+{
+    QFETCH(QString, text);
+    QFETCH(int, encoding);
+    QFETCH(int, eol);
+    QFETCH(FrameCheck, check);
+    QFETCH(QByteArray, sent);
+    Com com(VirtualPorts::portName(0), ComOptions{.sendReturn = true});
+    com.options.encoding = TextEncoding::Kind(encoding);
+    com.options.eol = LineEnding::Kind(eol);
+    com.options.sendCheck = check;
+    QVERIFY(com.doConnect());
+    QCOMPARE(com.doSend(text), int(sent.size()));
+    QCOMPARE(m_ports.collectPeer(0, int(sent.size())), sent);
+    // A quick command with the same options builds the same bytes.
+    QCOMPARE(com.doSendText(text, false, true, check), int(sent.size()));
+    QCOMPARE(m_ports.collectPeer(0, int(sent.size())), sent);
+    QTRY_COMPARE(com.comState.sendCount, 2 * sent.size());
+    com.doDisconnect();
+}
+
 void TestCheckSends::sendBoxAppendsCheck()
 {
     QFETCH(QString, text);
@@ -131,7 +175,7 @@ void TestCheckSends::quickCommandAppendsCheck()
                  FrameCheck{QStringLiteral("CRC-16/MODBUS")});
     const QByteArray sent = QByteArray::fromHex("1103006b00037687");
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(com.doSendChecked(cmd.getActSend(), cmd.check), 8);
+        QCOMPARE(com.doSendText(cmd.sendStr, cmd.isHex, cmd.addReturn, cmd.check), 8);
         QCOMPARE(m_ports.collectPeer(1, 8), sent);
     }
     QTRY_COMPARE(com.comState.sendCount, 16);

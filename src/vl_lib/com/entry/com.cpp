@@ -51,7 +51,8 @@ Com::Com(const QString &com, ComOptions opts, ComServices services)
             Qt::QueuedConnection);
     });
     m_plot.setChangedHandler([this] {
-        QMetaObject::invokeMethod(this, [this] { emit plotRowsReady(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit plotRowsReady(); }, Qt::QueuedConnection);
     });
     // At the end of the program a frame whose gap has not passed yet is shown and recorded
     // all the same, and the receive file then writes it out.
@@ -73,11 +74,7 @@ PortThread &Com::thread()
         PortWork::Reports reports;
         // Each report comes on the port's thread and is taken on the window's.
         auto onWindow = [this](auto fn) {
-            return [this, fn](auto... args) {
-                QMetaObject::invokeMethod(
-                    this, [fn, args...] { ErrorCapture::run([&] { fn(args...); }); },
-                    Qt::QueuedConnection);
-            };
+            return [this, fn](auto... args) { m_reported.post([fn, args...] { fn(args...); }); };
         };
         reports.state = onWindow([this](PortState state) { portReported(state); });
         reports.connected = onWindow([this](const ComDriver::ConnectResult &result) {
@@ -391,32 +388,44 @@ void Com::doRecvSave(const QString &text)
 
 void Com::doSendBytes(const QByteArray &bytes)
 {
+    postSend(bytes, true);
+}
+
+void Com::doSendTyped(const QByteArray &bytes)
+{
+    postSend(bytes, false);
+}
+
+void Com::postSend(const QByteArray &bytes, bool echo)
+{
     sendActive = 6;
     PortThread &port = thread();
     syncSettings();
-    port.post([bytes](PortWork &work) { work.send(bytes); });
+    port.post([bytes, echo](PortWork &work) { work.send(bytes, echo); });
     MEvent::instance().eventBusSend(MEventType::update_list);
 }
 
 int Com::doSend(const QString &text)
 {
-    return sendBuilt(SendText::build(options, text));
+    return doSendText(text, options.sendHex, options.sendReturn, options.sendCheck);
 }
 
-int Com::doSendChecked(const QList<int> &values, const FrameCheck &check)
+int Com::doSendText(const QString &text, bool hex, bool lineEnd, const FrameCheck &check)
 {
-    return sendBuilt(SendText::checked(EUtil::lowBytes(values), check));
-}
-
-int Com::sendBuilt(const SendText::Built &built)
-{
-    if (built.bytes.isEmpty() && built.error.isEmpty())
+    // A character the entry's encoding cannot carry refuses the whole send rather than
+    // going out as a wrong byte.
+    const SendText::Built built = SendText::build(options, text, hex, lineEnd, check);
+    if (built.refused()) {
+        showNote(built.note);
+        return -1;
+    }
+    if (built.bytes.isEmpty() && !built.checkFailed())
         return 0;
     PortThread &port = thread();
     syncSettings();
     // The port's work notes a check that could not be made, once for a run of them.
     port.post([built](PortWork &work) { work.sendBuilt(built); });
-    if (!built.error.isEmpty())
+    if (built.checkFailed())
         return -1;
     sendActive = 6;
     MEvent::instance().eventBusSend(MEventType::update_list);

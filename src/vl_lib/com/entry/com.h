@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vl_lib/com/driver/com_driver.h"
+#include "vl_lib/com/entry/call_queue.h"
 #include "vl_lib/com/entry/com_lines.h"
 #include "vl_lib/com/entry/com_options.h"
 #include "vl_lib/com/entry/com_services.h"
@@ -147,14 +148,19 @@ public:
 
     // Sending: the bytes go to the port's work, which writes, echoes and counts them.
     void doSendBytes(const QByteArray &bytes);
-    // Sends the bytes a send stands for (each value's low 8 bits) with check appended after
-    // them. A check that cannot be made (an algorithm the catalogue does not know, a range
-    // that leaves no byte) sends nothing and returns -1; a note in the receive view says why,
-    // once for a run of such sends. Otherwise the number of bytes sent.
-    int doSendChecked(const QList<int> &values, const FrameCheck &check);
-    // The bytes of text by sendHex and sendReturn, with sendCheck appended: the number of bytes
-    // sent (0: text gave none; -1: the check could not be made, as doSendChecked).
+    // Bytes typed into the port (keyboard mode): written and counted, never echoed, since the
+    // device echoes what it takes.
+    void doSendTyped(const QByteArray &bytes);
+    // The bytes built from text by the send options, with sendCheck appended: the number of
+    // bytes sent (0: nothing sent; -1: refused, a character the entry's encoding cannot carry,
+    // with a note in the receive view, or a check that cannot be made, as doSendText).
     int doSend(const QString &text);
+    // The same with the given options (quick commands): hex text, or text in the entry's
+    // encoding; lineEnd appends the entry's line ending; then check after it all. A check that
+    // cannot be made (an algorithm the catalogue does not know, a range that leaves no byte)
+    // sends nothing and returns -1; a note in the receive view says why, once for a run of
+    // such sends.
+    int doSendText(const QString &text, bool hex, bool lineEnd, const FrameCheck &check = {});
     int doSendStr();
     // Sends the file sendFileName in pieces, echoing and counting each piece as it is
     // written. Nothing while a file send is under way; a missing file is skipped silently;
@@ -193,9 +199,8 @@ signals:
 private:
     PortThread &thread();
     void post(std::function<void(PortWork &)> fn);
+    void postSend(const QByteArray &bytes, bool echo);
     PortSettings currentSettings() const;
-    // Hands a built send to the port's work: as doSendChecked returns.
-    int sendBuilt(const SendText::Built &built);
     // The state as the window shows it (the bus hears of changes); portReported takes the
     // port thread's reports.
     void portState(PortState state);
@@ -207,6 +212,8 @@ private:
     RecvText m_text;
     PlotCollector m_plot;
     ComLines m_lines;
+    // The port thread's reports, run on the window's thread in the order they came.
+    CallQueue m_reported{this};
     std::unique_ptr<PortThread> m_thread;
     PortState m_state = PortState::Closed;
     ComDriver::ConnectDone m_connectDone;

@@ -9,13 +9,13 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// What a member that is missing or null means on reading.
-enum class Missing { Unreadable, Default };
+// What a member that is missing or null means on reading: the entry cannot be read, the
+// member keeps its default, or (for a switch whose default for new entries is on) off.
+enum class Missing { Unreadable, Default, Off };
 
 // The JSON form of an entry, in the order of its members: each member's key, the setting
 // it holds and what its absence means. Reading and writing both walk this one list.
-template <typename Options, typename Fn>
-void eachMember(Options &o, Fn &&fn)
+template <typename Options, typename Fn> void eachMember(Options &o, Fn &&fn)
 {
     fn("id", o.id, Missing::Default);
     fn("com", o.com, Missing::Unreadable);
@@ -42,6 +42,11 @@ void eachMember(Options &o, Fn &&fn)
     fn("dtr", o.line.dtr, Missing::Default);
     fn("rts", o.line.rts, Missing::Default);
     fn("reconn", o.reconnect, Missing::Default);
+    fn("enc", o.encoding, Missing::Default);
+    fn("ansi", o.ansi, Missing::Off);
+    fn("ansistrip", o.ansiStrip, Missing::Default);
+    fn("ctrlvis", o.ctrlVisible, Missing::Default);
+    fn("eol", o.eol, Missing::Default);
     fn("chk", o.sendCheck.algorithm, Missing::Default);
     fn("chkBE", o.sendCheck.bigEndian, Missing::Default);
     fn("chkFrom", o.sendCheck.from, Missing::Default);
@@ -69,6 +74,8 @@ public:
     {
         if (!keepsDefault(key, missing))
             value = JsonField::boolean(m_json, key);
+        else if (missing == Missing::Off)
+            value = false;
     }
     void operator()(const char *key, std::optional<QString> &value, Missing missing) const
     {
@@ -84,6 +91,19 @@ public:
         value = stored >= int(FlowControl::None) && stored <= int(FlowControl::DtrDsr)
                     ? FlowControl(stored)
                     : FlowControl::None;
+    }
+
+    // Names this version does not know (a later one's) read as the defaults: bytes, LF.
+    void operator()(const char *key, TextEncoding::Kind &value, Missing missing) const
+    {
+        if (!keepsDefault(key, missing))
+            value =
+                TextEncoding::fromKey(JsonField::text(m_json, key)).value_or(TextEncoding::Bytes);
+    }
+    void operator()(const char *key, LineEnding::Kind &value, Missing missing) const
+    {
+        if (!keepsDefault(key, missing))
+            value = LineEnding::fromKey(JsonField::text(m_json, key)).value_or(LineEnding::Lf);
     }
 
 private:
@@ -108,9 +128,14 @@ public:
     }
     void operator()(const char *key, int value, Missing) const { m_json[key] = value; }
     void operator()(const char *key, bool value, Missing) const { m_json[key] = value; }
-    void operator()(const char *key, FlowControl value, Missing) const
+    void operator()(const char *key, FlowControl value, Missing) const { m_json[key] = int(value); }
+    void operator()(const char *key, TextEncoding::Kind value, Missing) const
     {
-        m_json[key] = int(value);
+        m_json[key] = TextEncoding::key(value).toStdString();
+    }
+    void operator()(const char *key, LineEnding::Kind value, Missing) const
+    {
+        m_json[key] = LineEnding::key(value).toStdString();
     }
     // An absent text is written as "".
     void operator()(const char *key, const std::optional<QString> &value, Missing) const

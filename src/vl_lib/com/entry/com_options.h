@@ -2,6 +2,8 @@
 
 #include "vl_lib/check/frame_check.h"
 #include "vl_lib/com/driver/line_settings.h"
+#include "vl_lib/text/line_ending.h"
+#include "vl_lib/text/text_encoding.h"
 
 #include <QString>
 
@@ -39,6 +41,17 @@ struct ComOptions {
     std::optional<QString> autoReplyName{};
     // When the open port's device disappears, watch for it and reopen it when it is back.
     bool reconnect = true;
+    // The encoding of the text received and sent ("文本编码").
+    TextEncoding::Kind encoding = TextEncoding::Bytes;
+    // "ANSI 颜色": colours and attributes of ANSI escape sequences shown in the text view. On
+    // for a new entry; an entry stored before the setting existed reads as off.
+    bool ansi = true;
+    // "记录时去掉 ANSI": the receive file without escape sequences.
+    bool ansiStrip = false;
+    // Control characters shown as symbols.
+    bool ctrlVisible = false;
+    // What "发送新行" (sendReturn) appends.
+    LineEnding::Kind eol = LineEnding::Lf;
     // The check appended to what the send box sends (none by default).
     FrameCheck sendCheck{};
     // The check of received frames: algorithm and byte order, over the whole frame before it.

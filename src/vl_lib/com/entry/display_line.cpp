@@ -26,8 +26,21 @@ QString DisplayLine::format(const ComOptions &options, const QByteArray &bytes, 
     const QString body = options.recvHex ? hex(bytes) : QString::fromLatin1(bytes);
     if (body.isEmpty())
         return {};
-    if (!options.recvTimeFlag && !options.showSend)
-        return bad ? QChar(kBadMark) + body : body;
+    const QString start = head(options, tag, bad);
+    if (!hasHead(options))
+        return start + body;
+    return start + body + u'\n';
+}
+
+bool DisplayLine::hasHead(const ComOptions &options)
+{
+    return options.recvTimeFlag || options.showSend;
+}
+
+QString DisplayLine::head(const ComOptions &options, const QString &tag, bool bad)
+{
+    if (!hasHead(options))
+        return bad ? QString(QChar(kBadMark)) : QString();
     QString head;
     if (bad)
         head = QString(QChar(kBadMark)) + u' ';
@@ -39,5 +52,5 @@ QString DisplayLine::format(const ComOptions &options, const QByteArray &bytes, 
             head += u' ';
         head += tag + u':';
     }
-    return head + u']' + body + u'\n';
+    return head + u']';
 }

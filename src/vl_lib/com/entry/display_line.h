@@ -19,6 +19,12 @@ public:
     static QString format(const ComOptions &options, const QByteArray &bytes, const QString &tag,
                           bool bad = false);
     static constexpr char16_t kBadMark = u'\u2717';
+    // Whether lines tagged "RECV" or "SEND" have a head: time stamps or the echo of sends are
+    // on. Without one the text runs on.
+    static bool hasHead(const ComOptions &options);
+    // The bracketed head of a line tagged "RECV" or "SEND" ("[09:05:03.007 RECV:]", with
+    // "✗ " before it for a bad frame); without a head "" (or "✗" for a bad frame).
+    static QString head(const ComOptions &options, const QString &tag, bool bad = false);
     // Lowercase hex pairs separated by single spaces.
     static QString hex(const QByteArray &bytes);
 };

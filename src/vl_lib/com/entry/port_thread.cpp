@@ -4,6 +4,9 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
+#include <mutex>
+
 PortThread::PortThread(PortWork::Shared shared, PortWork::Reports reports)
     : m_shared(shared), m_reports(std::move(reports))
 {
@@ -27,7 +30,8 @@ void PortThread::run()
     pthread_setname_np(pthread_self(), "vl-port-work");
     {
         PortWork work(m_shared, m_reports);
-        m_work = &work;
+        m_calls = std::make_unique<CallQueue>(&work);
+        m_work.store(&work, std::memory_order_release);
         m_ready.release();
         // Calls posted after the end are not run; the work closes the port as it goes.
         exec();
@@ -36,18 +40,28 @@ void PortThread::run()
 
 void PortThread::post(std::function<void(PortWork &)> fn)
 {
-    QMetaObject::invokeMethod(
-        m_work, [work = m_work, fn = std::move(fn)] { ErrorCapture::run([&] { fn(*work); }); },
-        Qt::QueuedConnection);
+    PortWork *work = m_work.load(std::memory_order_acquire);
+    m_calls->post([work, fn = std::move(fn)] { fn(*work); });
 }
 
 void PortThread::call(const std::function<void(PortWork &)> &fn)
 {
+    PortWork *work = m_work.load(std::memory_order_acquire);
     if (QThread::currentThread() == this) {
-        fn(*m_work);
+        fn(*work);
         return;
     }
-    QMetaObject::invokeMethod(
-        m_work, [work = m_work, &fn] { ErrorCapture::run([&] { fn(*work); }); },
-        Qt::BlockingQueuedConnection);
+    // In order with the posted calls; the caller waits on a standard mutex so that what the
+    // call did is seen to happen before it goes on.
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    m_calls->post([&] {
+        ErrorCapture::run([&] { fn(*work); });
+        const std::lock_guard lock(mutex);
+        done = true;
+        doneSignal.notify_one();
+    });
+    std::unique_lock lock(mutex);
+    doneSignal.wait(lock, [&done] { return done; });
 }

@@ -21,6 +21,22 @@
 
 #include <chrono>
 
+namespace {
+
+// Spans moved right by n characters (text put before theirs).
+QList<StyleSpan> shifted(const QList<StyleSpan> &spans, qsizetype n)
+{
+    if (n == 0)
+        return spans;
+    QList<StyleSpan> out;
+    out.reserve(spans.size());
+    for (const StyleSpan &span : spans)
+        out.append(StyleSpan{span.start + n, span.end + n, span.style});
+    return out;
+}
+
+} // namespace
+
 PortWork::PortWork(Shared shared, Reports reports)
     : m_shared(shared), m_reports(std::move(reports)),
       m_fileSend([this](const QByteArray &piece, std::function<void(bool)> done) {
@@ -55,6 +71,7 @@ void PortWork::setSettings(const Settings &settings)
 {
     const bool lineChanged = settings.options.line != m_settings.options.line;
     m_settings = settings;
+    showPiece(m_decoding.follow(m_settings.options), QStringLiteral("RECV"));
     // An open port takes new line settings at once; a closed driver takes a new name.
     if (m_driver && (m_driver->isConnected() || m_driver->isConnecting())) {
         if (lineChanged)
@@ -175,6 +192,7 @@ void PortWork::prepareRecvFile()
 
 void PortWork::disconnectPort()
 {
+    showPiece(m_decoding.flush(), QStringLiteral("RECV"));
     m_fileSend.cancel();
     m_watch->stop();
     if (m_driver)
@@ -311,12 +329,39 @@ void PortWork::finish()
 {
     if (isConnected())
         m_driver->framer().flush();
+    showPiece(m_decoding.flush(), QStringLiteral("RECV"));
     m_recvFile.close();
 }
 
 void PortWork::showFrame(const QByteArray &bytes, bool bad)
 {
-    showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("RECV"), bad));
+    if (m_decoding.isOn())
+        showPiece(m_decoding.decode(bytes), QStringLiteral("RECV"), bad);
+    else
+        showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("RECV"), bad));
+}
+
+void PortWork::showPiece(const DisplayPiece &piece, const QString &tag, bool bad)
+{
+    if (piece.isEmpty())
+        return;
+    const ComOptions &options = m_settings.options;
+    const QString head = DisplayLine::head(options, tag, bad);
+    if (!DisplayLine::hasHead(options)) {
+        // The text runs on: the device may rewrite the end of its last line. A bad frame's
+        // mark goes before its text.
+        m_shared.text.appendLive(piece.retract, head + piece.text,
+                                 shifted(piece.spans, head.size()), piece.cursorBack);
+        if (options.recvSave && !piece.fileText.isEmpty())
+            recordText(head + piece.fileText);
+        return;
+    }
+    // A line of its own behind its head; what the piece takes back of earlier lines stays.
+    if (piece.text.isEmpty() && piece.fileText.isEmpty())
+        return;
+    m_shared.text.append(head + piece.text + u'\n', shifted(piece.spans, head.size()));
+    if (options.recvSave)
+        recordText(head + piece.fileText + u'\n');
 }
 
 void PortWork::showText(const QString &text)
@@ -414,16 +459,16 @@ RuleStats PortWork::ruleStats() const
 
 // Sending.
 
-void PortWork::send(const QByteArray &bytes)
+void PortWork::send(const QByteArray &bytes, bool echo)
 {
-    sendBytes(bytes, {});
+    sendBytes(bytes, {}, echo);
 }
 
 void PortWork::sendBuilt(const SendText::Built &built)
 {
-    if (!built.error.isEmpty()) {
+    if (built.checkFailed()) {
         if (!std::exchange(m_checkFailing, true))
-            showNote(Com::tr("未发送: %1").arg(built.error));
+            showNote(Com::tr("未发送: %1").arg(built.checkError));
         return;
     }
     m_checkFailing = false;
@@ -431,10 +476,10 @@ void PortWork::sendBuilt(const SendText::Built &built)
         send(built.bytes);
 }
 
-void PortWork::sendBytes(const QByteArray &bytes, ComDriver::WriteDone then)
+void PortWork::sendBytes(const QByteArray &bytes, ComDriver::WriteDone then, bool echo)
 {
-    auto done = [this, bytes, then = std::move(then)](const ComDriver::WriteResult &result) {
-        sendDone(bytes, result);
+    auto done = [this, bytes, echo, then = std::move(then)](const ComDriver::WriteResult &result) {
+        sendDone(bytes, result, echo);
         if (then)
             then(result);
     };
@@ -446,7 +491,7 @@ void PortWork::sendBytes(const QByteArray &bytes, ComDriver::WriteDone then)
     m_driver->doSend(bytes, std::move(done));
 }
 
-void PortWork::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result)
+void PortWork::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result, bool echo)
 {
     // A failed or refused write is abandoned: not echoed, not counted, and logged like any
     // error, but only the first of a run of them (a repeat timer meeting a full queue would
@@ -463,7 +508,11 @@ void PortWork::sendDone(const QByteArray &bytes, const ComDriver::WriteResult &r
     }
     m_sendFailing = false;
     m_shared.counters.doAddSend(result.written);
-    if (m_settings.options.showSend)
+    if (!m_settings.options.showSend || !echo)
+        return;
+    if (m_decoding.isOn())
+        showPiece(RecvDecoding::once(m_settings.options, bytes), QStringLiteral("SEND"));
+    else
         showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("SEND")));
 }
 
@@ -495,17 +544,29 @@ void PortWork::startRepeat()
     if (!options.sendRepeat || options.sendRepeatMs < 10 || options.sendStr.isEmpty())
         return;
     stopRepeat();
+    m_repeatRefused = false;
     m_repeatTimer = new QTimer(this);
-    connect(m_repeatTimer, &QTimer::timeout, this, [this] {
-        // The settings are read at each tick.
-        ErrorCapture::run([this] {
-            if (m_settings.options.sendFile)
-                sendFile();
-            else
-                sendBuilt(SendText::build(m_settings.options, m_settings.options.sendStr));
-        });
-    });
+    connect(m_repeatTimer, &QTimer::timeout, this,
+            [this] { ErrorCapture::run([this] { repeatTick(); }); });
     m_repeatTimer->start(options.sendRepeatMs);
+}
+
+void PortWork::repeatTick()
+{
+    // The settings are read at each tick. A text the entry's encoding refuses is noted once
+    // for a run of such ticks.
+    if (m_settings.options.sendFile) {
+        sendFile();
+        return;
+    }
+    const SendText::Built built = SendText::build(m_settings.options, m_settings.options.sendStr);
+    if (built.refused()) {
+        if (!std::exchange(m_repeatRefused, true))
+            showNote(built.note);
+        return;
+    }
+    m_repeatRefused = false;
+    sendBuilt(built);
 }
 
 void PortWork::stopRepeat()

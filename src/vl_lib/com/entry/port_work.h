@@ -6,6 +6,7 @@
 #include "vl_lib/com/entry/file_send.h"
 #include "vl_lib/com/entry/line_watch.h"
 #include "vl_lib/com/entry/port_settings.h"
+#include "vl_lib/com/entry/recv_decoding.h"
 #include "vl_lib/com/entry/recv_file.h"
 #include "vl_lib/com/entry/script_log.h"
 #include "vl_lib/com/entry/send_text.h"
@@ -104,8 +105,8 @@ public:
 
     // Sending: written by the driver, then echoed and counted. A write that fails or is
     // refused (a full send queue) is logged once for a run of such writes; the sends after
-    // it go on.
-    void send(const QByteArray &bytes);
+    // it go on. Typed keys (echo false) are never echoed: the device echoes what it takes.
+    void send(const QByteArray &bytes, bool echo = true);
     // A send of the send box or a quick command: its bytes are sent; one whose check could not
     // be made sends nothing and is noted, once for a run of such sends.
     void sendBuilt(const SendText::Built &built);
@@ -150,11 +151,13 @@ private:
     bool checkFails(const QByteArray &frame) const;
     void showFrame(const QByteArray &bytes, bool bad);
     void showText(const QString &text);
+    void showPiece(const DisplayPiece &piece, const QString &tag, bool bad = false);
     void plotFrame(const QByteArray &frame);
     void answer(const QByteArray &frame, bool bad);
     void noteScriptFailure(qsizetype rule, const QString &message, const QString &script);
-    void sendBytes(const QByteArray &bytes, ComDriver::WriteDone then);
-    void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result);
+    void sendBytes(const QByteArray &bytes, ComDriver::WriteDone then, bool echo = true);
+    void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result, bool echo);
+    void repeatTick();
     void sendReply(const QByteArray &bytes, qsizetype rule, std::int64_t frameAt);
     void resetRuleStats();
 
@@ -168,6 +171,8 @@ private:
     std::optional<QString> m_recvFilePath;
     std::optional<QString> m_jsLogPath;
     RecvFile m_recvFile;
+    // Received text decoded in the entry's encoding, with colours and control symbols.
+    RecvDecoding m_decoding;
     ScriptLog m_scriptLog;
     FileSend m_fileSend;
     std::unique_ptr<LineWatch> m_lines;
@@ -179,6 +184,8 @@ private:
     bool m_sendFileFailing = false;
     // A run of sends whose check could not be made is under way (its first one was noted).
     bool m_checkFailing = false;
+    // The repeated send text is refused by the entry's encoding (its note was shown).
+    bool m_repeatRefused = false;
     // A connect the window asked for and has not been told about yet.
     bool m_connectAsked = false;
     // Since the last script error note; invalid before the first.
