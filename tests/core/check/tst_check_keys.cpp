@@ -125,7 +125,8 @@ void TestCheckKeys::entryKeys()
 
 void TestCheckKeys::entryKeysWrittenLast()
 {
-    // A file from before the check keys keeps its keys in their order; the new ones follow.
+    // A file from before the text and check keys keeps its keys in their order; the text keys
+    // follow, then the check keys.
     const Json before = Json::parse(kEntry);
     ComOptions options = ComOptions::fromJson(before);
     options.sendCheck = FrameCheck{QStringLiteral("CRC-16/XMODEM"), true, 2, 1};
@@ -133,7 +134,12 @@ void TestCheckKeys::entryKeysWrittenLast()
     options.autoReplyCheckedOnly = true;
     const Json written = options.toJson();
     QStringList expected = keysOf(before);
-    expected << "chk"
+    expected << "enc"
+             << "ansi"
+             << "ansistrip"
+             << "ctrlvis"
+             << "eol"
+             << "chk"
              << "chkBE"
              << "chkFrom"
              << "chkSkipEnd"
