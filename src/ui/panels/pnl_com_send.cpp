@@ -54,8 +54,8 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
 
     auto *options = new QHBoxLayout();
     options->setSpacing(4);
-    m_hex =
-        iconButton(QStringLiteral("assets/hex.svg"), tr("16进制"), this, &PnlComSend::toggleHex);
+    m_hex = iconButton(QStringLiteral("assets/hex.svg"), tr("16进制"), this,
+                       &PnlComSend::toggleHex);
     m_return = iconButton(QStringLiteral("assets/return.svg"), tr("加回车"), this,
                           &PnlComSend::toggleReturn);
     m_eol = new ItemDropdownButton(lineEndingLabels(), LineEnding::label(m_com->options.eol), 28);
@@ -97,8 +97,8 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
     m_sendBox->installEventFilter(this);
     connect(m_sendBox, &QLineEdit::returnPressed, this,
             ErrorCapture::guarded([this] { doEnter(); }));
-    m_send =
-        iconButton(QStringLiteral("assets/send.svg"), tr("发送"), this, &PnlComSend::doSendButton);
+    m_send = iconButton(QStringLiteral("assets/send.svg"), tr("发送"), this,
+                        &PnlComSend::doSendButton);
     m_send->setActive(false);
     sendRow->addWidget(m_file);
     sendRow->addWidget(m_sendBox, 1);

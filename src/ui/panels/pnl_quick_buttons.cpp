@@ -153,22 +153,23 @@ void PnlQuickButtons::editQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
     if (cmd->enable)
         buttons.prepend(WHBtn::del());
     auto save = [] { ErrorCapture::run([] { QuickCmdManager::instance().doSave(); }); };
-    ShowDialog::withContent(this, buttons, dlg, tr("快捷发送编辑"),
-                            [this, dlg, cmd, save](std::optional<QString> key) {
-                                if (key == WHBtn::kOk) {
-                                    cmd->copy(QuickCmd(true, dlg->name, dlg->sendStr, dlg->isHex,
-                                                       dlg->addReturn, dlg->check));
-                                    showQuickButtonList();
-                                    save();
-                                } else if (key == WHBtn::kDelete) {
-                                    ShowDialog::confirm(this, tr("确定删除快捷发送吗?"),
-                                                        [this, cmd, save](std::optional<bool> yes) {
-                                                            if (yes != true)
-                                                                return;
-                                                            cmd->reset();
-                                                            showQuickButtonList();
-                                                            save();
-                                                        });
-                                }
-                            });
+    ShowDialog::withContent(
+        this, buttons, dlg, tr("快捷发送编辑"),
+        [this, dlg, cmd, save](std::optional<QString> key) {
+            if (key == WHBtn::kOk) {
+                cmd->copy(QuickCmd(true, dlg->name, dlg->sendStr, dlg->isHex, dlg->addReturn,
+                                   dlg->check));
+                showQuickButtonList();
+                save();
+            } else if (key == WHBtn::kDelete) {
+                ShowDialog::confirm(this, tr("确定删除快捷发送吗?"),
+                                    [this, cmd, save](std::optional<bool> yes) {
+                                        if (yes != true)
+                                            return;
+                                        cmd->reset();
+                                        showQuickButtonList();
+                                        save();
+                                    });
+            }
+        });
 }

@@ -188,18 +188,19 @@ private slots:
         QTest::addColumn<bool>("reconnect");
         // A file written before these keys existed reads with the defaults.
         QTest::newRow("older file") << "{}" << true << 0 << true << true << true;
-        QTest::newRow("null keys") << R"({"flow":null,"dtr":null,"rts":null,"reconn":null})" << true
-                                   << 0 << true << true << true;
+        QTest::newRow("null keys") << R"({"flow":null,"dtr":null,"rts":null,"reconn":null})"
+                                   << true << 0 << true << true << true;
         QTest::newRow("rts/cts") << R"({"flow":1})" << true << 1 << true << true << true;
         QTest::newRow("xon/xoff") << R"({"flow":2})" << true << 2 << true << true << true;
         QTest::newRow("dtr/dsr, lines low, no reconnect")
-            << R"({"flow":3,"dtr":false,"rts":false,"reconn":false})" << true << 3 << false << false
-            << false;
+            << R"({"flow":3,"dtr":false,"rts":false,"reconn":false})" << true << 3 << false
+            << false << false;
         // A flow control this version does not know: none.
         QTest::newRow("unknown flow") << R"({"flow":9})" << true << 0 << true << true << true;
         QTest::newRow("negative flow") << R"({"flow":-1})" << true << 0 << true << true << true;
         QTest::newRow("text for flow") << R"({"flow":"1"})" << false << 0 << true << true << true;
-        QTest::newRow("fractional flow") << R"({"flow":1.5})" << false << 0 << true << true << true;
+        QTest::newRow("fractional flow") << R"({"flow":1.5})" << false << 0 << true << true
+                                         << true;
         QTest::newRow("number for dtr") << R"({"dtr":0})" << false << 0 << true << true << true;
         QTest::newRow("text for reconn")
             << R"({"reconn":"no"})" << false << 0 << true << true << true;
@@ -490,7 +491,8 @@ private slots:
         QTRY_COMPARE(bus.count(MEventType::show_recv), 1);
         for (const MyBusEvent &event : bus.events()) {
             if (event.type == MEventType::show_recv)
-                QCOMPARE(event.data.toMap().value(QStringLiteral("id")).toString(), com.options.id);
+                QCOMPARE(event.data.toMap().value(QStringLiteral("id")).toString(),
+                         com.options.id);
         }
     }
 
@@ -541,29 +543,23 @@ private slots:
         const int utf8 = TextEncoding::Utf8;
         const int gb = TextEncoding::Gb18030;
         const int lf = LineEnding::Lf;
-        QTest::newRow("bytes") << bytes << lf << false << true << "AB"
-                               << "41 42 0a";
-        QTest::newRow("bytes, latin-1") << bytes << lf << false << false << "é\u00ff"
-                                        << "e9 ff";
+        QTest::newRow("bytes") << bytes << lf << false << true << "AB" << "41 42 0a";
+        QTest::newRow("bytes, latin-1") << bytes << lf << false << false << "é\u00ff" << "e9 ff";
         // Sent as its low byte (0x2d) before; now refused.
         QTest::newRow("bytes refuses a wide character")
-            << bytes << lf << false << true << "T=\u4e2d"
-            << "";
-        QTest::newRow("utf-8") << utf8 << lf << false << false << "温度"
-                               << "e6 b8 a9 e5 ba a6";
+            << bytes << lf << false << true << "T=\u4e2d" << "";
+        QTest::newRow("utf-8") << utf8 << lf << false << false << "温度" << "e6 b8 a9 e5 ba a6";
         QTest::newRow("utf-8, four bytes")
             << utf8 << lf << false << false << QString::fromUcs4(U"\U0001F600") << "f0 9f 98 80";
         QTest::newRow("utf-8 refuses a lone surrogate")
             << utf8 << lf << false << false << QString(QChar(0xD800)) << "";
-        QTest::newRow("gb18030, CR LF") << gb << int(LineEnding::CrLf) << false << true << "温"
-                                        << "ce c2 0d 0a";
+        QTest::newRow("gb18030, CR LF")
+            << gb << int(LineEnding::CrLf) << false << true << "温" << "ce c2 0d 0a";
         QTest::newRow("gb18030, four bytes")
             << gb << lf << false << false << QString(QChar(0x80)) << "81 30 81 30";
-        QTest::newRow("CR") << utf8 << int(LineEnding::Cr) << false << true << "AT"
-                            << "41 54 0d";
+        QTest::newRow("CR") << utf8 << int(LineEnding::Cr) << false << true << "AT" << "41 54 0d";
         QTest::newRow("hex ignores the encoding")
-            << bytes << int(LineEnding::CrLf) << true << true << "e4 b8"
-            << "e4 b8 0d 0a";
+            << bytes << int(LineEnding::CrLf) << true << true << "e4 b8" << "e4 b8 0d 0a";
     }
     void sendText()
     {

@@ -51,8 +51,7 @@ Com::Com(const QString &com, ComOptions opts, ComServices services)
             Qt::QueuedConnection);
     });
     m_plot.setChangedHandler([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { emit plotRowsReady(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { emit plotRowsReady(); }, Qt::QueuedConnection);
     });
     // At the end of the program a frame whose gap has not passed yet is shown and recorded
     // all the same, and the receive file then writes it out.

@@ -71,8 +71,8 @@ void ComLines::poll()
 QString ComLines::describeErrors(const ComDriver::LineErrorCounts &counts)
 {
     const std::pair<quint64, QString> named[] = {
-        {counts.frame, tr("帧错误")}, {counts.parity, tr("校验错误")},
-        {counts.overrun, tr("溢出")}, {counts.bufferOverrun, tr("缓冲区溢出")},
+        {counts.frame, tr("帧错误")},       {counts.parity, tr("校验错误")},
+        {counts.overrun, tr("溢出")},       {counts.bufferOverrun, tr("缓冲区溢出")},
         {counts.brk, tr("Break")},
     };
     QStringList parts;

@@ -15,7 +15,8 @@ enum class Missing { Unreadable, Default, Off };
 
 // The JSON form of an entry, in the order of its members: each member's key, the setting
 // it holds and what its absence means. Reading and writing both walk this one list.
-template <typename Options, typename Fn> void eachMember(Options &o, Fn &&fn)
+template <typename Options, typename Fn>
+void eachMember(Options &o, Fn &&fn)
 {
     fn("id", o.id, Missing::Default);
     fn("com", o.com, Missing::Unreadable);

@@ -100,8 +100,7 @@ void LineWatch::noteErrors(const ComDriver::LineErrorCounts &counts)
     m_noted = counts;
     m_sinceNote.restart();
     if (m_reports.note)
-        m_reports.note(
-            ComLines::tr("线路错误(自连接起): %1").arg(ComLines::describeErrors(counts)));
+        m_reports.note(ComLines::tr("线路错误(自连接起): %1").arg(ComLines::describeErrors(counts)));
 }
 
 void LineWatch::report()

@@ -49,13 +49,13 @@ PortWork::PortWork(Shared shared, Reports reports)
         if (m_reports.sendingFile)
             m_reports.sendingFile(false);
     };
-    m_lines = std::make_unique<LineWatch>(
-        LineWatch::Reports{[this](const LineState &state) {
-                               if (m_reports.lines)
-                                   m_reports.lines(state);
-                           },
-                           [this](const QString &note) { showNote(note); },
-                           [this](const VlError &error) { lineReadFailed(error); }});
+    m_lines = std::make_unique<LineWatch>(LineWatch::Reports{
+        [this](const LineState &state) {
+            if (m_reports.lines)
+                m_reports.lines(state);
+        },
+        [this](const QString &note) { showNote(note); },
+        [this](const VlError &error) { lineReadFailed(error); }});
     m_watch = std::make_unique<ReconnectWatch>(
         [this](const DeviceIdentity &device) { return reopenDevice(device); });
 }
@@ -277,7 +277,8 @@ void PortWork::reconnectNetwork()
                                  if (!result.ok || !m_watch->isWatching())
                                      return;
                                  m_watch->stop();
-                                 reopened(Com::tr("已重新连接: %1").arg(m_settings.options.com));
+                                 reopened(Com::tr("已重新连接: %1")
+                                              .arg(m_settings.options.com));
                              });
 }
 
@@ -435,8 +436,8 @@ void PortWork::answer(const QByteArray &frame, bool bad)
 
 void PortWork::sendReply(const QByteArray &bytes, qsizetype rule, std::int64_t frameAt)
 {
-    sendBytes(bytes, [this, rule, frameAt,
-                      epoch = m_ruleStatsEpoch](const ComDriver::WriteResult &result) {
+    sendBytes(bytes, [this, rule, frameAt, epoch = m_ruleStatsEpoch](
+                         const ComDriver::WriteResult &result) {
         if (result.error || epoch != m_ruleStatsEpoch)
             return;
         std::lock_guard lock(m_statsMutex);

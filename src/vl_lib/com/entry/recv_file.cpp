@@ -5,6 +5,7 @@
 #include "vl_lib/outside_file.h"
 #include "vl_lib/vl_error.h"
 
+
 #include <sys/stat.h>
 
 RecvFile::RecvFile(QObject *parent) : QObject(parent)
