@@ -77,6 +77,10 @@
         <source>未发送: %1</source>
         <translation>Not sent: %1</translation>
     </message>
+    <message>
+        <source>规则 %1 的回复未发送: %2</source>
+        <translation>Reply of rule %1 not sent: %2</translation>
+    </message>
 </context>
 <context>
     <name>ComLines</name>

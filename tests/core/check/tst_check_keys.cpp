@@ -1,8 +1,10 @@
 // The stored check settings: the send box's check ("chk", "chkBE", "chkFrom", "chkSkipEnd") and
-// the receive check ("rchk", "rchkBE", "arChkOnly") of a comList.jsn entry, and each quick
-// command's check in quckCmd.jsn. Files without them read as no check; the keys are written after
-// the ones before them and read back unchanged; values of the wrong type refuse the record.
+// the receive check ("rchk", "rchkBE", "arChkOnly") of a comList.jsn entry, each quick
+// command's check in quckCmd.jsn and each auto-reply rule's in autoReply.jsn. Files without them
+// read as no check; the keys are written after the ones before them and read back unchanged; values
+// of the wrong type refuse the record.
 
+#include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/entry/com_options.h"
 #include "vl_lib/com/quick_cmd.h"
 #include "vl_lib/vl_error.h"
@@ -33,6 +35,9 @@ const char *kEntry = R"({"id":"0123456789ab","com":"COM3","baud":9600,"db":8,"sb
     "sfile":false,"sfilename":"","rhex":true,"rtimeflag":false,"showsend":true,"rsave":false,
     "rfilename":"","aren":false,"arl":"","flow":0,"dtr":true,"rts":true,"reconn":true})";
 
+const char *kRule = R"({"matchType":0,"recvMatch":"01 03","recvMatchHex":true,"sendStr":"01 03 02",
+    "sendHex":true,"sendReturn":false,"sendEcho":false,"sendScriptFile":null})";
+
 const char *kCommand =
     R"({"enable":true,"name":"read","sendStr":"01 03 00 00 00 0A","isHex":true,"addReturn":false})";
 
@@ -56,6 +61,8 @@ private slots:
     void commandKeys_data();
     void commandKeys();
     void commandCopyTakesCheck();
+    void ruleKeys_data();
+    void ruleKeys();
 };
 
 void TestCheckKeys::entryKeys_data()
@@ -205,6 +212,43 @@ void TestCheckKeys::commandCopyTakesCheck()
     QCOMPARE(slot.check, (FrameCheck{QStringLiteral("CRC-32"), true, 1, 0}));
     slot.reset();
     QCOMPARE(slot.check, FrameCheck{});
+}
+
+void TestCheckKeys::ruleKeys_data()
+{
+    commandKeys_data();
+}
+
+void TestCheckKeys::ruleKeys()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, readable);
+    Json json = Json::parse(kRule);
+    json.update(Json::parse(change.toStdString()));
+    if (!readable) {
+        QVERIFY_THROWS_EXCEPTION(VlError, AutoReply::fromJson(json));
+        return;
+    }
+    const auto rule = AutoReply::fromJson(json);
+    QTEST(rule->check(), "check");
+    QCOMPARE(rule->sendStr(), QStringLiteral("01 03 02"));
+    const Json written = rule->toJson();
+    // The check keys follow the others; a rule without a check is written as before them.
+    QStringList keys{"matchType", "recvMatch",  "recvMatchHex", "sendStr",
+                     "sendHex",   "sendReturn", "sendEcho",     "sendScriptFile"};
+    if (rule->check().isSet())
+        keys << "chk"
+             << "chkBE"
+             << "chkFrom"
+             << "chkSkipEnd";
+    QCOMPARE(keysOf(written), keys);
+    QCOMPARE(AutoReply::fromJson(written)->check(), rule->check());
+    QCOMPARE(AutoReply::fromJson(written)->toJson().dump(), written.dump());
+    // A copy of the rule (the list editor's working copy) takes the check along.
+    QCOMPARE(AutoReply::from(*rule)->check(), rule->check());
+    AutoReply other;
+    other.copy(*rule);
+    QCOMPARE(other.check(), rule->check());
 }
 
 QTEST_APPLESS_MAIN(TestCheckKeys)

@@ -430,6 +430,13 @@ void PortWork::answer(const QByteArray &frame, bool bad)
         noteScriptFailure(answer.failure->rule, answer.failure->message,
                           rule.sendScriptFile().value_or(QString()));
     }
+    // A reply whose check could not be made is not sent; noted once for a run of such frames.
+    if (answer.checkFailures.isEmpty()) {
+        m_replyCheckFailing = false;
+    } else if (!std::exchange(m_replyCheckFailing, true)) {
+        const AutoReplyList::Failure &failure = answer.checkFailures.first();
+        showNote(Com::tr("规则 %1 的回复未发送: %2").arg(failure.rule + 1).arg(failure.message));
+    }
     for (const AutoReplyList::RuleReply &reply : answer.replies)
         sendReply(reply.bytes, reply.rule, frameAt);
 }

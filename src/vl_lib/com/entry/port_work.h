@@ -184,6 +184,8 @@ private:
     bool m_sendFileFailing = false;
     // A run of sends whose check could not be made is under way (its first one was noted).
     bool m_checkFailing = false;
+    // A run of frames with a rule's reply whose check could not be made (its first was noted).
+    bool m_replyCheckFailing = false;
     // The repeated send text is refused by the entry's encoding (its note was shown).
     bool m_repeatRefused = false;
     // A connect the window asked for and has not been told about yet.
