@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/dlg_script_bench.h"
 #include "ui/dialogs/file_picker.h"
+#include "ui/items/item_check_editor.h"
 #include "ui/items/item_icon_button.h"
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
@@ -54,6 +55,8 @@ DlgAutorplItem::DlgAutorplItem(std::shared_ptr<AutoReply> rule, QWidget *parent)
     column->addWidget(m_typeRow);
     column->addWidget(_showOtherType());
     column->addWidget(_showMatchTypeJs());
+    m_checkEditor = new ItemCheckEditor(m_rule->check(), true, kLabelWidth, this);
+    column->addWidget(m_checkEditor);
     column->addStretch(1);
     refresh();
 }
@@ -232,6 +235,7 @@ void DlgAutorplItem::openBench()
     rule->setSendStr(m_sendField->text());
     rule->setSendScriptFile(m_scriptField->text());
     rule->smatchType(m_selectedLabel);
+    rule->setCheck(m_checkEditor->check());
     auto rules = std::make_shared<AutoReplyList>(listName, QList{rule});
     ShowDialog::withContent(this, {WHBtn::close()}, new DlgScriptBench(rules, listName),
                             tr("脚本工作台"));
@@ -243,5 +247,6 @@ std::optional<QString> DlgAutorplItem::_doCheck()
     m_rule->setSendStr(m_sendField->text());
     m_rule->setSendScriptFile(m_scriptField->text());
     m_rule->smatchType(m_selectedLabel);
+    m_rule->setCheck(m_checkEditor->check());
     return std::nullopt;
 }
