@@ -4,10 +4,13 @@
 // so once for a run of such sends. And against a real Modbus master: the CRC-16/MODBUS that
 // mbpoll puts on its requests, captured at the device end, is what the program appends to the
 // same request without it; mbpoll's float32 writes, in both word orders, read back as the
-// values written.
+// values written; and mbpoll accepts the reply of an auto-reply rule that appends the
+// CRC-16/MODBUS, and refuses one without it or in the wrong byte order.
 
 #include "support/mbpoll_master.h"
 #include "virtual_ports.h"
+#include "vl_lib/com/autoreply/auto_reply.h"
+#include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
@@ -15,6 +18,10 @@
 #include "vl_lib/fields/byte_fields.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +47,8 @@ private slots:
     void mbpollRequestsCarryTheSameCrc();
     void mbpollFloatWritesReadBack_data();
     void mbpollFloatWritesReadBack();
+    void mbpollTakesRuleReply_data();
+    void mbpollTakesRuleReply();
 
 private:
     // Everything the program writes to port i until nothing more comes for quietMs.
@@ -279,6 +288,63 @@ void TestCheckSends::mbpollFloatWritesReadBack()
             FrameCheck::Verdict::Match);
     const ByteFields fields(request.mid(7, 4));
     QCOMPARE(fields.text(ByteFields::Type::Float32, ByteFields::Order(order)), value);
+}
+
+void TestCheckSends::mbpollTakesRuleReply_data()
+{
+    QTest::addColumn<FrameCheck>("check");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("CRC-16/MODBUS") << FrameCheck{"CRC-16/MODBUS"} << true;
+    QTest::newRow("no check") << FrameCheck{} << false;
+    QTest::newRow("high byte first") << FrameCheck{"CRC-16/MODBUS", true} << false;
+}
+
+void TestCheckSends::mbpollTakesRuleReply()
+{
+    QFETCH(FrameCheck, check);
+    QFETCH(bool, accepted);
+    const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+    QVERIFY2(!mbpoll.isEmpty(), "mbpoll is not installed (scripts/setup.sh)");
+    // The device: a rule answering a read of holding register 1 of slave 1 with 0x1234.
+    auto rule =
+        std::make_shared<AutoReply>(AutoReply::Fields{.matchType = AutoReply::MatchType::Head,
+                                                      .recvMatch = QStringLiteral("01 03"),
+                                                      .recvMatchHex = true,
+                                                      .sendStr = QStringLiteral("01 03 02 12 34"),
+                                                      .sendHex = true});
+    rule->setCheck(check);
+    Com com(VirtualPorts::portName(1), ComOptions{});
+    com.autoReplyList = std::make_shared<AutoReplyList>(QStringLiteral("slave"), QList{rule});
+    com.options.autoReplyEnable = true;
+    QVERIFY(com.doConnect());
+
+    // mbpoll on port 0; the test carries the bytes between the two ports' device ends.
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), VirtualPorts::shimPath());
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(mbpoll, QStringList{"-m", "rtu", "-1", "-o", "1", "-a", "1", "-t", "4", "-r", "1",
+                                      "-c", "1", VirtualPorts::portName(0)});
+    QVERIFY(process.waitForStarted(5000));
+    QDeadlineTimer deadline(10000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        const QByteArray request = m_ports.readPeer(0, 1, 10);
+        if (!request.isEmpty())
+            QVERIFY(m_ports.writePeer(1, request));
+        const QByteArray reply = m_ports.readPeer(1, 1, 10);
+        if (!reply.isEmpty())
+            QVERIFY(m_ports.writePeer(0, reply));
+        process.waitForFinished(0);
+    }
+    QCOMPARE(process.state(), QProcess::NotRunning);
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    // mbpoll prints the register's value only from a reply it accepts.
+    QCOMPARE(output.contains(QRegularExpression(QStringLiteral(R"(\[1\]:\s+4660)"))), accepted);
+    QVERIFY2((process.exitCode() == 0) == accepted, qPrintable(output));
+    // The rule answered the request either way.
+    QTRY_VERIFY(com.comState.sendCount >= 5);
+    com.doDisconnect();
 }
 
 VL_VPORTS_TEST_MAIN(QCoreApplication, TestCheckSends)
