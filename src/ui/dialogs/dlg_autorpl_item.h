@@ -26,7 +26,7 @@ public:
     explicit DlgAutorplItem(std::shared_ptr<AutoReply> rule, QWidget *parent = nullptr);
 
     static constexpr int kWidth = 600;
-    static constexpr int kHeight = 360;
+    static constexpr int kHeight = 300;
     static constexpr int kLabelWidth = 80;
 
     // The drop-down's entries: "任意输入" first, then the types 0 to 4.
