@@ -1476,6 +1476,10 @@ Click ⊕ at the right of the title bar to add one.</translation>
         <source>  状态: %1</source>
         <translation>  State: %1</translation>
     </message>
+    <message>
+        <source>回复未发送 (规则 %1): %2</source>
+        <translation>Reply not sent (rule %1): %2</translation>
+    </message>
 </context>
 <context>
     <name>SerialPortInfo</name>

@@ -8,6 +8,7 @@
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/autoreply/auto_reply_runner.h"
+#include "vl_lib/com/autoreply/run_result_text.h"
 #include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/managers.h"
 
@@ -126,6 +127,9 @@ void TestReplyChecks::checkThatCannotBeMade()
     QCOMPARE(result.errors.size(), 1);
     QCOMPARE(result.errors[0].rule, 0);
     QCOMPARE(result.errors[0].message, answer.checkFailures[0].message);
+    // The workbench and --replay tell it from a script error.
+    QCOMPARE(RunResultText::errorLine(result.errors[0]),
+             QStringLiteral("回复未发送 (规则 1): ") + answer.checkFailures[0].message);
 }
 
 void TestReplyChecks::portNotesOnceForARun()

@@ -58,6 +58,7 @@ AutoReplyRunner::Result AutoReplyRunner::run(const QByteArray &frame)
         ScriptError error;
         error.rule = int(failure.rule);
         error.message = failure.message;
+        error.checkFailed = true;
         result.errors.append(error);
     }
     m_current = nullptr;
