@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 packages=(
     g++ cmake make pkg-config
     qt6-base-dev qt6-svg-dev libgl-dev qt6-translations-l10n qt6-l10n-tools
-    libserialport-dev nlohmann-json3-dev
-    socat ser2net xvfb xauth xdotool x11-utils fonts-noto-cjk fonts-symbola python3
-    openssl ca-certificates
+    libserialport-dev nlohmann-json3-dev libboost-dev
+    socat ser2net mbpoll xvfb xauth xdotool x11-utils imagemagick fonts-noto-cjk fonts-symbola
+    python3 openssl ca-certificates
     desktop-file-utils dpkg-dev libxcb-damage0-dev
     clang libclang-rt-14-dev
 )

@@ -73,6 +73,14 @@
         <source>已重新连接: %1</source>
         <translation>Reconnected: %1</translation>
     </message>
+    <message>
+        <source>未发送: %1</source>
+        <translation>Not sent: %1</translation>
+    </message>
+    <message>
+        <source>规则 %1 的回复未发送: %2</source>
+        <translation>Reply of rule %1 not sent: %2</translation>
+    </message>
 </context>
 <context>
     <name>ComLines</name>
@@ -300,6 +308,14 @@ Exit status:
         <source>脚本工作台</source>
         <translation>Script workbench</translation>
     </message>
+    <message>
+        <source>校验函数 (返回数值): crc16modbus(数组), crc32(数组),</source>
+        <translation>Check functions (return numbers): crc16modbus(array), crc32(array),</translation>
+    </message>
+    <message>
+        <source>    checksum(&quot;CRC-16/XMODEM&quot;, 数组), 算法名见发送区的校验列表</source>
+        <translation>    checksum(&quot;CRC-16/XMODEM&quot;, array); the names are those of the send side&apos;s check list</translation>
+    </message>
 </context>
 <context>
     <name>DlgAutorplList</name>
@@ -357,6 +373,29 @@ Exit status:
     <message>
         <source>确定删除自动应答: %1 吗?</source>
         <translation>Delete auto-reply list %1?</translation>
+    </message>
+</context>
+<context>
+    <name>DlgCheckEdit</name>
+    <message>
+        <source>发送: 附加在发送框发送的数据之后</source>
+        <translation>Send: appended to what the send box sends</translation>
+    </message>
+    <message>
+        <source>接收: 检查每帧末尾的校验值</source>
+        <translation>Receive: the check value at the end of each frame</translation>
+    </message>
+    <message>
+        <source>只应答校验正确的帧:</source>
+        <translation>Answer only frames whose check matches:</translation>
+    </message>
+    <message>
+        <source>开</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>Off</translation>
     </message>
 </context>
 <context>
@@ -647,6 +686,17 @@ Exit status:
     </message>
 </context>
 <context>
+    <name>FrameCheck</name>
+    <message>
+        <source>未知的校验算法 &quot;%1&quot;</source>
+        <translation>Unknown check algorithm &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>校验范围 (从字节 %1 起, 末尾除去 %2 字节) 不含这 %3 字节中的任何字节</source>
+        <translation>The check&apos;s range (from byte %1, less %2 bytes at the end) leaves none of these %3 bytes</translation>
+    </message>
+</context>
+<context>
     <name>FrameLines</name>
     <message>
         <source>“%1”不是十六进制字节 (每个字节两位十六进制数字, 字节之间用空格隔开)</source>
@@ -748,6 +798,53 @@ Exit status:
     </message>
 </context>
 <context>
+    <name>ItemCheckEditor</name>
+    <message>
+        <source>校验:</source>
+        <translation>Check:</translation>
+    </message>
+    <message>
+        <source>字节序:</source>
+        <translation>Byte order:</translation>
+    </message>
+    <message>
+        <source>从字节:</source>
+        <translation>From byte:</translation>
+    </message>
+    <message>
+        <source>校验覆盖的第一个字节, 帧的第一个字节为 0</source>
+        <translation>The first byte the check covers; the frame&apos;s first byte is 0</translation>
+    </message>
+    <message>
+        <source>末尾除去:</source>
+        <translation>Less at the end:</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>bytes</translation>
+    </message>
+    <message>
+        <source>帧末尾不计入校验的字节数; 校验值总是附加在帧的最后</source>
+        <translation>Bytes at the end of the frame that the check does not cover; the check value always goes last</translation>
+    </message>
+    <message>
+        <source>低字节在前</source>
+        <translation>Low byte first</translation>
+    </message>
+    <message>
+        <source>高字节在前</source>
+        <translation>High byte first</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>从字节 %1, 末尾除去 %2 字节</source>
+        <translation>from byte %1, less %2 bytes at the end</translation>
+    </message>
+</context>
+<context>
     <name>ItemComCard</name>
     <message>
         <source>接收计数</source>
@@ -788,6 +885,61 @@ Exit status:
     <message>
         <source>等待设备重新接入, 点击停止等待</source>
         <translation>Waiting for the device to come back; click to stop waiting</translation>
+    </message>
+</context>
+<context>
+    <name>ItemFieldView</name>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>高字节在前</source>
+        <translation>High byte first</translation>
+    </message>
+    <message>
+        <source>低字节在前</source>
+        <translation>Low byte first</translation>
+    </message>
+    <message>
+        <source>32 位值的两个 16 位字交换 (Modbus 设备常用): 高字节在前为 CDAB, 低字节在前为 BADC</source>
+        <translation>The two 16-bit words of a 32-bit value swapped, as Modbus devices often send them: CDAB high byte first, BADC low byte first</translation>
+    </message>
+    <message>
+        <source>%1 字交换</source>
+        <translation>%1 words swapped</translation>
+    </message>
+    <message>
+        <source>位</source>
+        <translation>Bits</translation>
+    </message>
+    <message>
+        <source>校验匹配: 超过 %1 字节, 未查找</source>
+        <translation>Matching checks: more than %1 bytes, not searched</translation>
+    </message>
+    <message>
+        <source>末尾校验匹配: %1</source>
+        <translation>Checks its end matches: %1</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>1 字节: </source>
+        <translation>1 byte: </translation>
+    </message>
+    <message>
+        <source>%1 字节: </source>
+        <translation>%1 bytes: </translation>
     </message>
 </context>
 <context>
@@ -1063,6 +1215,14 @@ Break: %5</translation>
         <translation>Enter something to send.</translation>
     </message>
     <message>
+        <source>校验: %1</source>
+        <translation>Check: %1</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Check</translation>
+    </message>
+    <message>
         <source>加回车时发送的行尾</source>
         <translation>The line ending the line end toggle sends</translation>
     </message>
@@ -1261,6 +1421,10 @@ Click ⊕ at the right of the title bar to add one.</translation>
         <translation>
     Frame end to reply written: min %1 ms, avg %2 ms, max %3 ms</translation>
     </message>
+    <message>
+        <source>校验不符的帧: %1, 未应答 %2</source>
+        <translation>Frames with a wrong check: %1, unanswered %2</translation>
+    </message>
 </context>
 <context>
     <name>RunResultText</name>
@@ -1311,6 +1475,10 @@ Click ⊕ at the right of the title bar to add one.</translation>
     <message>
         <source>  状态: %1</source>
         <translation>  State: %1</translation>
+    </message>
+    <message>
+        <source>回复未发送 (规则 %1): %2</source>
+        <translation>Reply not sent (rule %1): %2</translation>
     </message>
 </context>
 <context>

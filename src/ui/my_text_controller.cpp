@@ -263,3 +263,8 @@ QString MyTextControll::selectedText() const
     const qsizetype b = std::max(selectionBase(), selectionExtent());
     return m_text.mid(a, b - a);
 }
+
+QByteArray MyTextControll::selectedBytes(SelectionBytes::Format format) const
+{
+    return SelectionBytes::of(m_text, selectionBase(), selectionExtent(), format);
+}

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ui/recv_lines.h"
+#include "ui/selection_bytes.h"
 #include "vl_lib/text/text_style.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QRgb>
 #include <QString>
@@ -60,6 +62,8 @@ public:
     qsizetype selectionExtent() const { return toLocal(m_selExtent); }
     bool hasSelection() const { return selectionBase() != selectionExtent(); }
     QString selectedText() const;
+    // The received bytes the selection shows, the text read as format says (SelectionBytes).
+    QByteArray selectedBytes(SelectionBytes::Format format) const;
 
     // Search.
     const std::optional<QString> &searchStr() const { return m_searchStr; }

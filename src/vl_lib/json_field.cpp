@@ -62,6 +62,14 @@ int JsonField::integer(const Json &object, const char *key)
     return int(number);
 }
 
+std::optional<int> JsonField::optionalInteger(const Json &object, const char *key)
+{
+    const Json *value = find(object, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    return integer(object, key);
+}
+
 QString JsonField::text(const Json &object, const char *key)
 {
     const Json *value = find(object, key);

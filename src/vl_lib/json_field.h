@@ -24,6 +24,8 @@ public:
     static bool booleanOrFalse(const Json &object, const char *key);
     // A JSON integer (1.0 and 1.5 are refused) that fits an int.
     static int integer(const Json &object, const char *key);
+    // A JSON integer as integer() reads it, or absent when the key is missing or null.
+    static std::optional<int> optionalInteger(const Json &object, const char *key);
     // A JSON string that must be present.
     static QString text(const Json &object, const char *key);
     // A JSON string, or absent when the key is missing or null.

@@ -18,7 +18,7 @@ namespace {
 QByteArray command(int n, bool enable = true)
 {
     return QStringLiteral(R"({"enable":%1,"name":"c%2","sendStr":"s%2","isHex":false,)"
-                          R"("addReturn":true})")
+                          R"("addReturn":true,"chk":"","chkBE":false,"chkFrom":0,"chkSkipEnd":0})")
         .arg(enable ? QStringLiteral("true") : QStringLiteral("false"))
         .arg(n)
         .toUtf8();
@@ -33,7 +33,8 @@ QByteArray commands(int count)
 }
 
 const QByteArray emptySlot =
-    R"({"enable":false,"name":"","sendStr":"","isHex":false,"addReturn":false})";
+    R"({"enable":false,"name":"","sendStr":"","isHex":false,"addReturn":false,"chk":"",)"
+    R"("chkBE":false,"chkFrom":0,"chkSkipEnd":0})";
 
 } // namespace
 

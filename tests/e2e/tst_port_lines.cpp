@@ -265,7 +265,8 @@ void TestPortLines::dialogLineChoices()
         keys.append(QString::fromStdString(item.key()));
     QCOMPARE(keys.mid(keys.indexOf(QStringLiteral("arl"))),
              (QStringList{"arl", "flow", "dtr", "rts", "reconn", "enc", "ansi", "ansistrip",
-                          "ctrlvis", "eol"}));
+                          "ctrlvis", "eol", "chk", "chkBE", "chkFrom", "chkSkipEnd", "rchk",
+                          "rchkBE", "arChkOnly"}));
     QCOMPARE(saved[0]["flow"].get<int>(), flowValue);
     QCOMPARE(saved[0]["dtr"].get<bool>(), dtr == QStringLiteral("开"));
     QCOMPARE(saved[0]["rts"].get<bool>(), rts == QStringLiteral("开"));

@@ -712,8 +712,8 @@ void TestWholeProgram::dataFilesHoldEveryChange()
     list[0]["rfilename"] = templatePath(QStringLiteral("logs/recv_%S_%Y.log")).toStdString();
     list[1]["aren"] = true;
     list[1]["arl"] = "device";
-    // The file came from before the line and text keys: they are written after the others,
-    // with their defaults (ANSI colours off for an entry stored without the key).
+    // The file came from before the line, text and check keys: they are written after the
+    // others, with their defaults (ANSI colours off for an entry stored without the key).
     for (Json &entry : list) {
         entry["flow"] = 0;
         entry["dtr"] = true;
@@ -724,6 +724,13 @@ void TestWholeProgram::dataFilesHoldEveryChange()
         entry["ansistrip"] = false;
         entry["ctrlvis"] = false;
         entry["eol"] = "lf";
+        entry["chk"] = "";
+        entry["chkBE"] = false;
+        entry["chkFrom"] = 0;
+        entry["chkSkipEnd"] = 0;
+        entry["rchk"] = "";
+        entry["rchkBE"] = false;
+        entry["arChkOnly"] = false;
     }
     // Written compactly, keys in their order.
     QCOMPARE(TestFiles::read(MConfig::instance().dataPath(QStringLiteral("comList.jsn"))),
@@ -733,6 +740,13 @@ void TestWholeProgram::dataFilesHoldEveryChange()
         {quickCmd(true, "AT", "41 54", true, true), quickCmd(true, "Ver", "VER?", false, true)});
     for (int i = 2; i < 10; ++i)
         quick.push_back(quickCmd(false, "", "", false, false));
+    // The check keys come after the others, with their defaults.
+    for (Json &cmd : quick) {
+        cmd["chk"] = "";
+        cmd["chkBE"] = false;
+        cmd["chkFrom"] = 0;
+        cmd["chkSkipEnd"] = 0;
+    }
     QCOMPARE(TestFiles::read(MConfig::instance().dataPath(QStringLiteral("quckCmd.jsn"))),
              QByteArray::fromStdString(quick.dump()));
     // Nothing changed the lists and the templates: their files are as prepared.

@@ -1,10 +1,11 @@
 // The auto-reply rule dialog: the match-type drop-down, the option toggles and their
 // conversions, the disabled fields, the script view with its help text and file button,
-// and the fields stored into the working rule on "确定".
+// the check appended to the replies, and the fields stored into the working rule on "确定".
 
 #include "support/ui_steps.h"
 #include "ui/dialogs/dlg_autorpl_item.h"
 #include "ui/dialogs/file_picker.h"
+#include "ui/items/item_check_editor.h"
 #include "ui/items/item_icon_button.h"
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/ui/item_dropdown_button.h"
@@ -255,9 +256,11 @@ void TestDlgAutorplItem::scriptViewAndHelpText()
         "    2.返回结构型数据{'rpl':[0x01, 0x02], 'log':\"xxxxxxx\"}",
         "        rpl--发送到串口的回复数据",
         "        log--保存到jsLog文件中",
+        "校验函数 (返回数值): crc16modbus(数组), crc32(数组),",
+        "    checksum(\"CRC-16/XMODEM\", 数组), 算法名见发送区的校验列表",
     };
     QCOMPARE(lines, expected);
-    const QList<int> blanks{0, 0, 0, 4, 4, 8, 8};
+    const QList<int> blanks{0, 0, 0, 4, 4, 8, 8, 0, 4};
     for (int i = 0; i < lines.size(); ++i) {
         const qsizetype lead = lines.at(i).size() - lines.at(i).trimmed().size();
         QCOMPARE(int(lead), blanks.at(i));
@@ -328,6 +331,17 @@ void TestDlgAutorplItem::storedFieldsOnOk()
     click(dlg->echoButton()); // the disabled send text is stored all the same
     dlg->scriptField()->setText(QStringLiteral("/s.js"));
     dlg->selectLabel(label);
+    // The check is there for plain and script rules alike, below the fields.
+    ItemCheckEditor *check = dlg->checkEditor();
+    QVERIFY(check->isVisible());
+    QVERIFY(check->mapTo(dlg, QPoint()).y() >
+            (dlg->showsScript() ? dlg->scriptField() : dlg->sendField())->mapTo(dlg, QPoint()).y());
+    QCOMPARE(check->algorithmList()->selected(), QStringLiteral("无"));
+    QVERIFY(choose(check->algorithmList(), QStringLiteral("CRC-16/MODBUS")));
+    QVERIFY(choose(check->orderList(), QStringLiteral("高字节在前")));
+    QTRY_VERIFY(check->skipEndField()->isEnabled());
+    check->skipEndField()->clear();
+    QTest::keyClicks(check->skipEndField(), QStringLiteral("1"));
     press(waitForDialog(m_window.get(), 1), QStringLiteral("ok"));
     QTRY_COMPARE(m_result, QStringLiteral("ok"));
     QCOMPARE(static_cast<int>(rule->matchType()), type);
@@ -336,6 +350,7 @@ void TestDlgAutorplItem::storedFieldsOnOk()
     QCOMPARE(rule->sendStr(), QStringLiteral("reply"));
     QVERIFY(rule->sendEcho());
     QCOMPARE(rule->sendScriptFile(), QStringLiteral("/s.js"));
+    QCOMPARE(rule->check(), (FrameCheck{QStringLiteral("CRC-16/MODBUS"), true, 0, 1}));
 }
 
 void TestDlgAutorplItem::cancelStoresNoTexts()
@@ -349,11 +364,13 @@ void TestDlgAutorplItem::cancelStoresNoTexts()
     dlg->recvField()->setText(QString());
     dlg->sendField()->setText(QStringLiteral("new"));
     dlg->selectLabel(QStringLiteral("完全匹配"));
+    QVERIFY(choose(dlg->checkEditor()->algorithmList(), QStringLiteral("CRC-32")));
     press(waitForDialog(m_window.get(), 1), QStringLiteral("cancel"));
     QTRY_COMPARE(m_result, QStringLiteral("cancel"));
     QCOMPARE(rule->matchType(), AutoReply::MatchType::Head);
     QCOMPARE(rule->recvMatch(), QStringLiteral("old"));
     QCOMPARE(rule->sendStr(), QStringLiteral("o"));
+    QCOMPARE(rule->check(), FrameCheck{});
 }
 
 QTEST_MAIN(TestDlgAutorplItem)

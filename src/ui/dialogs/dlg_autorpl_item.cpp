@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/dlg_script_bench.h"
 #include "ui/dialogs/file_picker.h"
+#include "ui/items/item_check_editor.h"
 #include "ui/items/item_icon_button.h"
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
@@ -54,6 +55,8 @@ DlgAutorplItem::DlgAutorplItem(std::shared_ptr<AutoReply> rule, QWidget *parent)
     column->addWidget(m_typeRow);
     column->addWidget(_showOtherType());
     column->addWidget(_showMatchTypeJs());
+    m_checkEditor = new ItemCheckEditor(m_rule->check(), true, kLabelWidth, this);
+    column->addWidget(m_checkEditor);
     column->addStretch(1);
     refresh();
 }
@@ -77,6 +80,8 @@ QStringList DlgAutorplItem::helpLines()
         tr("    2.返回结构型数据{'rpl':[0x01, 0x02], 'log':\"xxxxxxx\"}"),
         tr("        rpl--发送到串口的回复数据"),
         tr("        log--保存到jsLog文件中"),
+        tr("校验函数 (返回数值): crc16modbus(数组), crc32(数组),"),
+        tr("    checksum(\"CRC-16/XMODEM\", 数组), 算法名见发送区的校验列表"),
     };
 }
 
@@ -230,6 +235,7 @@ void DlgAutorplItem::openBench()
     rule->setSendStr(m_sendField->text());
     rule->setSendScriptFile(m_scriptField->text());
     rule->smatchType(m_selectedLabel);
+    rule->setCheck(m_checkEditor->check());
     auto rules = std::make_shared<AutoReplyList>(listName, QList{rule});
     ShowDialog::withContent(this, {WHBtn::close()}, new DlgScriptBench(rules, listName),
                             tr("脚本工作台"));
@@ -241,5 +247,6 @@ std::optional<QString> DlgAutorplItem::_doCheck()
     m_rule->setSendStr(m_sendField->text());
     m_rule->setSendScriptFile(m_scriptField->text());
     m_rule->smatchType(m_selectedLabel);
+    m_rule->setCheck(m_checkEditor->check());
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 
 class AutoReply;
 class ItemButton;
+class ItemCheckEditor;
 class ItemIconBtn;
 class ItemRowDropdown;
 class QLabel;
@@ -15,16 +16,17 @@ class QLineEdit;
 
 // Edits one auto-reply rule (a working copy owned by the list editor): the match type,
 // then either the receive and send data with their options, or, for a script rule, the
-// script file's path and a short description of the script interface. Option buttons
-// change the working rule at once; the three texts and the match type are stored into it
-// by the check on "确定", which never refuses.
+// script file's path and a short description of the script interface; below either, the check
+// appended to the rule's replies. Option buttons change the working rule at once; the three
+// texts, the match type and the check are stored into it by the check on "确定", which never
+// refuses.
 class DlgAutorplItem : public DlgMine {
     Q_OBJECT
 public:
     explicit DlgAutorplItem(std::shared_ptr<AutoReply> rule, QWidget *parent = nullptr);
 
     static constexpr int kWidth = 600;
-    static constexpr int kHeight = 240;
+    static constexpr int kHeight = 300;
     static constexpr int kLabelWidth = 80;
 
     // The drop-down's entries: "任意输入" first, then the types 0 to 4.
@@ -64,6 +66,7 @@ public:
     ItemIconBtn *fileOpenButton() const { return m_fileOpen; }
     QLabel *helpLabel() const { return m_help; }
     ItemButton *benchButton() const { return m_bench; }
+    ItemCheckEditor *checkEditor() const { return m_checkEditor; }
 
 protected:
     std::optional<QString> _doCheck() override;
@@ -89,4 +92,5 @@ private:
     ItemIconBtn *m_fileOpen = nullptr;
     QLabel *m_help = nullptr;
     ItemButton *m_bench = nullptr;
+    ItemCheckEditor *m_checkEditor = nullptr;
 };

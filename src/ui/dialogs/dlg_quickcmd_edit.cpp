@@ -1,5 +1,6 @@
 #include "ui/dialogs/dlg_quickcmd_edit.h"
 
+#include "ui/items/item_check_editor.h"
 #include "ui/items/item_icon_button.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/ui/item_row_text_field.h"
@@ -9,11 +10,12 @@
 #include <QVBoxLayout>
 
 DlgQuickCmdEdit::DlgQuickCmdEdit(const QString &name, const QString &sendStr, bool isHex,
-                                 bool addReturn, QWidget *parent)
-    : DlgMine(parent), name(name), sendStr(sendStr), isHex(isHex), addReturn(addReturn)
+                                 bool addReturn, const FrameCheck &check, QWidget *parent)
+    : DlgMine(parent), name(name), sendStr(sendStr), isHex(isHex), addReturn(addReturn),
+      check(check)
 {
     setObjectName(QStringLiteral("dlgQuickCmdEdit"));
-    setFixedSize(500, 150);
+    setFixedSize(500, 260);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -40,6 +42,9 @@ DlgQuickCmdEdit::DlgQuickCmdEdit(const QString &name, const QString &sendStr, bo
     toggles->addWidget(m_return);
     toggles->addStretch(1);
     column->addLayout(toggles);
+    column->addSpacing(10);
+    m_check = new ItemCheckEditor(check, true, 80, this);
+    column->addWidget(m_check);
     column->addStretch(1);
 }
 
@@ -70,5 +75,6 @@ std::optional<QString> DlgQuickCmdEdit::_doCheck()
         return tr("请输入名称!");
     name = m_name->text();
     sendStr = m_send->text();
+    check = m_check->check();
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "ui/items/item_activity_light.h"
 #include "ui/items/item_icon_button.h"
 #include "vl_lib/com/entry/com.h"
+#include "vl_lib/com/entry/display_line.h"
 #include "vl_lib/ui/item_card.h"
 #include "vl_lib/ui/item_mouse_region.h"
 #include "vl_lib/ui/m_color.h"
@@ -135,7 +136,11 @@ void ItemComCard::refresh()
     applyWaiting(waiting);
     m_recvLight->setLit(m_com->recvActive > 0);
     m_sendLight->setLit(m_com->sendActive > 0);
-    m_recvCount->setText(QString::number(m_com->comState.recvCount.load()));
+    // Frames whose check did not match follow the count, marked as in the receive view.
+    QString recv = QString::number(m_com->comState.recvCount.load());
+    if (const qint64 bad = m_com->comState.recvBadCount.load(); bad > 0)
+        recv += QStringLiteral(" %1%2").arg(QChar(DisplayLine::kBadMark)).arg(bad);
+    m_recvCount->setText(recv);
     m_sendCount->setText(QString::number(m_com->comState.sendCount.load()));
 }
 

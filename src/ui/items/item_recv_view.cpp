@@ -16,6 +16,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -455,17 +456,53 @@ qsizetype ItemRecvView::offsetAt(const QPoint &pos) const
     return m_ctrl->toLocal(r.start + col);
 }
 
+QRect ItemRecvView::selectionRows() const
+{
+    if (!m_ctrl->hasSelection())
+        return {};
+    const qsizetype from = std::min(m_ctrl->selectionBase(), m_ctrl->selectionExtent());
+    const qsizetype to = std::max(m_ctrl->selectionBase(), m_ctrl->selectionExtent());
+    const qint64 top = verticalScrollBar()->value();
+    const auto yOf = [&](qint64 row) {
+        return kPadding + int(std::clamp<qint64>(row - top, -1, visibleRows() + 1)) * m_rowHeight;
+    };
+    const int y0 = yOf(rowOfOffset(from));
+    const int y1 = yOf(rowOfOffset(std::max(from, to - 1)) + 1);
+    const QRect rows(0, y0, viewport()->width(), y1 - y0);
+    return rows.intersected(viewport()->rect());
+}
+
 void ItemRecvView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
-    const qsizetype at = offsetAt(event->position().toPoint());
+    const QPoint pos = event->position().toPoint();
+    const qsizetype at = offsetAt(pos);
+    if (m_sinceDoubleClick.isValid() &&
+        m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval() &&
+        (pos - m_doubleClickAt).manhattanLength() < QApplication::startDragDistance()) {
+        m_sinceDoubleClick.invalidate();
+        selectLineAt(at);
+        return;
+    }
     if (event->modifiers() & Qt::ShiftModifier)
         m_ctrl->setSelection(m_ctrl->selectionBase(), at);
     else
         m_ctrl->setCursor(at);
     m_selecting = true;
     viewport()->update();
+}
+
+void ItemRecvView::selectLineAt(qsizetype offset)
+{
+    // The line with its line break: in framed display one frame.
+    const QString &text = m_ctrl->text();
+    const qsizetype from = offset > 0 ? text.lastIndexOf(u'\n', offset - 1) + 1 : 0;
+    const qsizetype br = text.indexOf(u'\n', offset);
+    m_ctrl->setSelection(from, br < 0 ? text.size() : br + 1);
+    m_selecting = false;
+    viewport()->update();
+    emit selectionChanged();
 }
 
 void ItemRecvView::dragTo(const QPoint &pos)
@@ -489,8 +526,8 @@ void ItemRecvView::mouseMoveEvent(QMouseEvent *event)
 
 void ItemRecvView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_selecting = false;
+    if (event->button() == Qt::LeftButton && std::exchange(m_selecting, false))
+        emit selectionChanged();
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
@@ -506,7 +543,11 @@ void ItemRecvView::mouseDoubleClickEvent(QMouseEvent *event)
     while (to < text.size() && isWordChar(text.at(to)))
         ++to;
     m_ctrl->setSelection(from, to);
+    m_selecting = false;
+    m_sinceDoubleClick.start();
+    m_doubleClickAt = event->position().toPoint();
     viewport()->update();
+    emit selectionChanged();
 }
 
 void ItemRecvView::keyPressEvent(QKeyEvent *event)
@@ -550,4 +591,5 @@ void ItemRecvView::selectAll()
 {
     m_ctrl->setSelection(0, m_ctrl->text().size());
     viewport()->update();
+    emit selectionChanged();
 }

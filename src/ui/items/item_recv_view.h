@@ -4,7 +4,9 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QPoint>
 
 #include <optional>
 
@@ -16,8 +18,9 @@ class MyTextControll;
 // screenful. The controller's style spans give parts of the text their colours, bold, dim,
 // italic, underline and inverse; invalid bytes and control symbols get marks of their own.
 // Matches of the controller's search are coloured over that, the current one in its own
-// colour. The text can be selected with the mouse and copied (Ctrl+C, context menu);
-// Ctrl+A selects everything. The scroll position counts rows.
+// colour. The text can be selected with the mouse (a double click selects a word, a triple
+// click the line) and copied (Ctrl+C, context menu); Ctrl+A selects everything. The scroll
+// position counts rows.
 //
 // In keyboard mode every key press (and text from an input method) is handed on as typed()
 // instead, Tab included, before any shortcut of the window sees it, and a caret stands
@@ -48,6 +51,9 @@ public:
     int rowHeight() const { return m_rowHeight; }
     // The offset in the text under a point of the viewport.
     qsizetype offsetAt(const QPoint &pos) const;
+    // The rows of the selection in the viewport (clipped to it), as wide as the viewport;
+    // null without a selection or when it is scrolled out of view.
+    QRect selectionRows() const;
     // The cell of column of the row shown at screenRow (0 at the top), in the viewport.
     QRectF cellRect(int screenRow, qint64 column) const;
 
@@ -82,6 +88,9 @@ public:
     qint64 paintedRows() const { return m_paintedRows; }
 
 signals:
+    // The user made or changed a selection: at the end of a drag, with a double or triple
+    // click, with Shift and a click, with Ctrl+A.
+    void selectionChanged();
     // A key typed in keyboard mode: Qt's key, its modifiers and the text it makes (an input
     // method's text comes with key 0).
     void typed(int key, Qt::KeyboardModifiers modifiers, const QString &text);
@@ -115,6 +124,7 @@ private:
     void paintCaret(QPainter &painter);
     qreal xOf(qsizetype rowStart, qsizetype at) const;
     void dragTo(const QPoint &pos);
+    void selectLineAt(qsizetype offset);
 
     MyTextControll *m_ctrl;
     QFont m_font;
@@ -133,5 +143,9 @@ private:
     qint64 m_shownEnd = -1;
     // The view itself moves the scroll position for new text.
     bool m_followingText = false;
+    // Since the last double click, and where it was: a press soon after at the same place
+    // is a triple click.
+    QElapsedTimer m_sinceDoubleClick;
+    QPoint m_doubleClickAt;
     bool m_keyboardMode = false;
 };

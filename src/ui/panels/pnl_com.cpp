@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/dlg_com_save.h"
 #include "ui/items/item_auto_reply_button.h"
+#include "ui/items/item_field_view.h"
 #include "ui/items/item_icon_button.h"
 #include "ui/items/item_line_bar.h"
 #include "ui/items/item_recv_view.h"
@@ -103,6 +104,12 @@ QWidget *PnlCom::buildRecvArea()
     grid->addWidget(m_recvView, 0, 0);
     grid->addWidget(m_searchBar, 0, 0, Qt::AlignRight | Qt::AlignBottom);
     m_searchBar->raise();
+    // The field view lies over the text's top-right corner, clear of the scroll bar.
+    m_fieldView = new ItemFieldView(area);
+    connect(m_recvView, &ItemRecvView::selectionChanged, this,
+            ErrorCapture::guarded([this] { showSelectedFields(); }));
+    m_recvArea = area;
+    m_recvView->viewport()->installEventFilter(this);
     return area;
 }
 
@@ -265,12 +272,32 @@ void PnlCom::showEvent(QShowEvent *event)
 
 // Receiving.
 
+void PnlCom::placeFieldView()
+{
+    // Over the receive view's text, clear of the scroll bar and of the selected rows.
+    const QWidget *viewport = m_recvView->viewport();
+    const QRect room(viewport->mapTo(m_recvArea, QPoint(0, 0)), viewport->size());
+    const QRect rows = m_recvView->selectionRows();
+    m_fieldView->setRoom(room, rows.isValid() ? rows.translated(room.topLeft()) : QRect());
+}
+
+void PnlCom::showSelectedFields()
+{
+    const ComOptions &o = m_com->options;
+    const SelectionBytes::Format format{o.recvHex, o.recvTimeFlag || o.showSend, o.encoding,
+                                        o.ctrlVisible};
+    placeFieldView();
+    m_fieldView->showBytes(_ctrlRecv.selectedBytes(format));
+}
+
 void PnlCom::_setRecvText(const QString &text, const QList<StyleSpan> &spans, qsizetype cursorBack)
 {
     m_flushTimer.stop();
     m_outOfStep = false;
     _ctrlRecv.setText(text, spans);
     _ctrlRecv.setCaretBack(cursorBack);
+    // The selection is gone with the text it was in.
+    m_fieldView->showBytes({});
     m_recvView->setFollowEnd(autoScroll);
     m_recvView->textChanged();
 }
@@ -487,5 +514,7 @@ bool PnlCom::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_searchBar->field() &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         rebuild();
+    if (watched == m_recvView->viewport() && event->type() == QEvent::Resize)
+        placeFieldView();
     return QWidget::eventFilter(watched, event);
 }

@@ -11,6 +11,7 @@
 
 class Com;
 class ItemAutoReplyButton;
+class ItemFieldView;
 class ItemIconBtn;
 class ItemLineBar;
 class ItemRecvView;
@@ -93,6 +94,8 @@ public:
 
     MyTextControll &recvController() { return _ctrlRecv; }
     ItemRecvView *recvView() const { return m_recvView; }
+    // What the selected bytes read as, over the receive view's top-right corner.
+    ItemFieldView *fieldView() const { return m_fieldView; }
     ItemSearchBar *searchBar() const { return m_searchBar; }
     ItemIconBtn *toolButton(Tool tool) const { return m_tools[tool]; }
     // DTR, RTS, break and the modem lights in the toolbar.
@@ -135,11 +138,16 @@ private:
     void takeWholeText();
     void onShowSearch(int offset);
     void onScrolled();
+    // Shows the bytes of the receive view's selection in the field view.
+    void showSelectedFields();
+    void placeFieldView();
     void toggleAndSave(bool &flag);
 
     std::shared_ptr<Com> m_com;
     MyTextControll _ctrlRecv;
     ItemRecvView *m_recvView = nullptr;
+    QWidget *m_recvArea = nullptr;
+    ItemFieldView *m_fieldView = nullptr;
     ItemSearchBar *m_searchBar = nullptr;
     ItemIconBtn *m_tools[toolCount] = {};
     PnlQuickButtons *m_quick = nullptr;

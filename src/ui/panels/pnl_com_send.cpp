@@ -1,9 +1,11 @@
 #include "ui/panels/pnl_com_send.h"
 
+#include "ui/dialogs/dlg_check_edit.h"
 #include "ui/dialogs/file_picker.h"
+#include "ui/items/item_check_editor.h"
 #include "ui/items/item_icon_button.h"
-#include "vl_lib/com/entry/com.h"
 #include "vl_lib/com/com_manager.h"
+#include "vl_lib/com/entry/com.h"
 #include "vl_lib/error_capture.h"
 #include "vl_lib/eutil.h"
 #include "vl_lib/mlog.h"
@@ -13,9 +15,11 @@
 #include "vl_lib/ui/m_color.h"
 #include "vl_lib/ui/m_styles.h"
 #include "vl_lib/ui/show_dialog.h"
+#include "vl_lib/ui/wh_btn.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -68,9 +72,15 @@ PnlComSend::PnlComSend(std::shared_ptr<Com> com, QWidget *parent)
         new ItemRowTextField(QString::number(m_com->options.sendRepeatMs), QString(), msOptions);
     m_repeatMs->setFixedWidth(100);
     m_repeatMs->lineEdit()->setObjectName(QStringLiteral("repeatMs"));
+    m_check =
+        iconButton(QStringLiteral("assets/check_sum.svg"), QString(), this, &PnlComSend::editCheck);
+    m_checkName = new QLabel(this);
+    m_checkName->setObjectName(QStringLiteral("checkName"));
+    MStyles::textStyleSecondary(MColor::main()).applyTo(m_checkName);
     for (QWidget *w : {static_cast<QWidget *>(m_hex), static_cast<QWidget *>(m_return),
                        static_cast<QWidget *>(m_eol), static_cast<QWidget *>(m_repeat),
-                       static_cast<QWidget *>(m_repeatMs)})
+                       static_cast<QWidget *>(m_repeatMs), static_cast<QWidget *>(m_check),
+                       static_cast<QWidget *>(m_checkName)})
         options->addWidget(w);
     options->addStretch(1);
     column->addLayout(options);
@@ -117,6 +127,11 @@ void PnlComSend::rebuild()
                                               m_com->options.sendRepeat));
     m_file->setIcon(
         ItemIconBtn::toggleIcon(QStringLiteral("assets/file-open.svg"), m_com->options.sendFile));
+    const FrameCheck &check = m_com->options.sendCheck;
+    m_check->setIcon(
+        ItemIconBtn::toggleIcon(QStringLiteral("assets/check_sum.svg"), check.isSet()));
+    m_check->setToolTipMsg(tr("校验: %1").arg(ItemCheckEditor::summary(check)));
+    m_checkName->setText(check.isSet() ? check.algorithm : QString());
     m_repeatMs->lineEdit()->setEnabled(!m_com->options.sendRepeat);
     m_sendBox->setEnabled(!m_com->options.sendFile && !m_com->options.sendRepeat);
     m_send->setIcon(ItemIconBtn::toggleIcon(QStringLiteral("assets/send.svg"),
@@ -223,6 +238,22 @@ void PnlComSend::toggleFile()
     rebuild();
 }
 
+void PnlComSend::editCheck()
+{
+    auto *dlg = new DlgCheckEdit(m_com->options.sendCheck, m_com->options.recvCheck,
+                                 m_com->options.autoReplyCheckedOnly);
+    ShowDialog::withContent(this, {WHBtn::ok(), WHBtn::cancel()}, dlg, tr("校验"),
+                            [this, dlg](std::optional<QString> key) {
+                                if (key != WHBtn::kOk)
+                                    return;
+                                m_com->options.sendCheck = dlg->sendCheck;
+                                m_com->options.recvCheck = dlg->recvCheck;
+                                m_com->options.autoReplyCheckedOnly = dlg->autoReplyCheckedOnly;
+                                rebuild();
+                                ComManager::instance().doSaveLogged();
+                            });
+}
+
 void PnlComSend::doSendButton()
 {
     if (!m_com->isConnected())
@@ -249,6 +280,8 @@ void PnlComSend::doEnter()
         return;
     rememberSendStr(text);
     const int sent = m_com->doSend(text);
+    // A refused send (a character the encoding cannot carry, a check that cannot be made)
+    // keeps its text for another try.
     if (sent < 0)
         return;
     if (sent > 0)

@@ -11,11 +11,13 @@ class Com;
 class ItemDropdownButton;
 class ItemIconBtn;
 class ItemRowTextField;
+class QLabel;
 class QLineEdit;
 
 // The send side of a terminal panel: the options row (hexadecimal send, line end and which
-// one, repeat with its interval) and the send row (file mode, send box, send button), with the
-// history of sent texts that the Up and Down keys browse in the send box.
+// one, repeat with its interval, the check with the name of the one appended) and the send row
+// (file mode, send box, send button), with the history of sent texts that the Up and Down keys
+// browse in the send box.
 class PnlComSend : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ public:
     void chooseLineEnding(const QString &label);
     void toggleRepeat();
     void toggleFile();
+    // Opens the check dialog (DlgCheckEdit); OK takes its settings into the entry and saves.
+    void editCheck();
     void doSendButton();
     void doEnter();
 
@@ -54,6 +58,9 @@ public:
     ItemDropdownButton *lineEndingList() const { return m_eol; }
     ItemIconBtn *repeatButton() const { return m_repeat; }
     ItemIconBtn *fileButton() const { return m_file; }
+    ItemIconBtn *checkButton() const { return m_check; }
+    // The appended check's name beside its button; empty without one.
+    QLabel *checkLabel() const { return m_checkName; }
     ItemIconBtn *sendButton() const { return m_send; }
 
 protected:
@@ -70,6 +77,8 @@ private:
     ItemDropdownButton *m_eol;
     ItemIconBtn *m_repeat;
     ItemRowTextField *m_repeatMs;
+    ItemIconBtn *m_check;
+    QLabel *m_checkName;
     ItemIconBtn *m_file;
     QLineEdit *m_sendBox;
     ItemIconBtn *m_send;

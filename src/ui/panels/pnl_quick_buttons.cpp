@@ -141,13 +141,14 @@ void PnlQuickButtons::tapQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
         ShowDialog::alert(this, tr("请先连接串口!"));
         return;
     }
-    // In the entry's encoding and with its line ending, like the send box.
-    m_com->doSendText(cmd->sendStr, cmd->isHex, cmd->addReturn);
+    // In the entry's encoding and with its line ending, like the send box, and with its check.
+    m_com->doSendText(cmd->sendStr, cmd->isHex, cmd->addReturn, cmd->check);
 }
 
 void PnlQuickButtons::editQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
 {
-    auto *dlg = new DlgQuickCmdEdit(cmd->name, cmd->sendStr, cmd->isHex, cmd->addReturn);
+    auto *dlg =
+        new DlgQuickCmdEdit(cmd->name, cmd->sendStr, cmd->isHex, cmd->addReturn, cmd->check);
     QList<WHBtn> buttons{WHBtn::ok(), WHBtn::cancel()};
     if (cmd->enable)
         buttons.prepend(WHBtn::del());
@@ -156,7 +157,8 @@ void PnlQuickButtons::editQuickCmd(const std::shared_ptr<QuickCmd> &cmd)
         this, buttons, dlg, tr("快捷发送编辑"),
         [this, dlg, cmd, save](std::optional<QString> key) {
             if (key == WHBtn::kOk) {
-                cmd->copy(QuickCmd(true, dlg->name, dlg->sendStr, dlg->isHex, dlg->addReturn));
+                cmd->copy(QuickCmd(true, dlg->name, dlg->sendStr, dlg->isHex, dlg->addReturn,
+                                   dlg->check));
                 showQuickButtonList();
                 save();
             } else if (key == WHBtn::kDelete) {

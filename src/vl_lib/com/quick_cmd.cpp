@@ -6,18 +6,22 @@
 #include <nlohmann/json.hpp>
 
 QuickCmd::QuickCmd(std::optional<bool> enable_, QString name_, QString sendStr_, bool isHex_,
-                   bool addReturn_)
+                   bool addReturn_, FrameCheck check_)
     : enable(enable_.value_or(false)), name(std::move(name_)), sendStr(std::move(sendStr_)),
-      isHex(isHex_), addReturn(addReturn_)
+      isHex(isHex_), addReturn(addReturn_), check(std::move(check_))
 {
 }
 
 QuickCmd QuickCmd::fromJson(const nlohmann::ordered_json &json)
 {
     JsonField::requireObject(json, "a quick command");
+    const FrameCheck check{JsonField::optionalText(json, "chk").value_or(QString()),
+                           JsonField::booleanOrFalse(json, "chkBE"),
+                           JsonField::optionalInteger(json, "chkFrom").value_or(0),
+                           JsonField::optionalInteger(json, "chkSkipEnd").value_or(0)};
     return QuickCmd(JsonField::booleanOrFalse(json, "enable"), JsonField::text(json, "name"),
                     JsonField::text(json, "sendStr"), JsonField::boolean(json, "isHex"),
-                    JsonField::boolean(json, "addReturn"));
+                    JsonField::boolean(json, "addReturn"), check);
 }
 
 nlohmann::ordered_json QuickCmd::toJson() const
@@ -28,6 +32,10 @@ nlohmann::ordered_json QuickCmd::toJson() const
     json["sendStr"] = sendStr.toStdString();
     json["isHex"] = isHex;
     json["addReturn"] = addReturn;
+    json["chk"] = check.algorithm.toStdString();
+    json["chkBE"] = check.bigEndian;
+    json["chkFrom"] = check.from;
+    json["chkSkipEnd"] = check.skipEnd;
     return json;
 }
 
@@ -38,6 +46,7 @@ void QuickCmd::copy(const QuickCmd &source)
     sendStr = source.sendStr;
     isHex = source.isHex;
     addReturn = source.addReturn;
+    check = source.check;
     m_sendBytes.clear();
 }
 

@@ -3,14 +3,17 @@
 
 #include "support/bus_recorder.h"
 #include "support/log_capture.h"
+#include "support/script_files.h"
 #include "support/test_files.h"
 #include "support/test_timers.h"
 #include "vl_lib/com/autoreply/auto_reply.h"
 #include "vl_lib/com/autoreply/auto_reply_list.h"
 #include "vl_lib/com/autoreply/auto_reply_manager.h"
-#include "vl_lib/com/entry/com.h"
-#include "vl_lib/com/entry/port_work.h"
+#include "vl_lib/com/autoreply/rule_stats.h"
 #include "vl_lib/com/com_manager.h"
+#include "vl_lib/com/entry/com.h"
+#include "vl_lib/com/entry/display_line.h"
+#include "vl_lib/com/entry/port_work.h"
 #include "vl_lib/com/m_config.h"
 #include "vl_lib/com/managers.h"
 #include "vl_lib/data_file.h"
@@ -327,7 +330,8 @@ private slots:
         QCOMPARE(keys.join(u','),
                  QStringLiteral("id,com,baud,db,sb,gap,p,shex,sreturn,sstr,sloop,sloopms,sfile,"
                                 "sfilename,rhex,rtimeflag,showsend,rsave,rfilename,aren,arl,"
-                                "flow,dtr,rts,reconn,enc,ansi,ansistrip,ctrlvis,eol"));
+                                "flow,dtr,rts,reconn,enc,ansi,ansistrip,ctrlvis,eol,chk,chkBE,"
+                                "chkFrom,chkSkipEnd,rchk,rchkBE,arChkOnly"));
         QCOMPARE(json["sloop"], Json(false));
         QCOMPARE(json["sloopms"], Json(100));
         const auto back = Com::fromJson(json);
@@ -675,6 +679,131 @@ private slots:
         QCOMPARE(com.recvText(), QStringLiteral("[RECV:]hi\n[SEND:]ok\n"));
         QCOMPARE(com.comState.recvCount.load(), 2);
         QCOMPARE(com.recvActive, 6);
+    }
+
+    // The receive check: a frame whose trailing check does not match (or that is too short to
+    // carry one) is marked, counted, and with answers only for matching frames left
+    // unanswered; the rules' figures count it.
+    void recvCheck_data()
+    {
+        QTest::addColumn<bool>("hex");
+        QTest::addColumn<bool>("heads");
+        QTest::addColumn<QString>("algorithm");
+        QTest::addColumn<bool>("onlyChecked");
+        QTest::addColumn<QList<QByteArray>>("frames");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("bad");
+        QTest::addColumn<int>("unanswered");
+        QTest::addColumn<int>("encoding");
+        const auto b = [](const char *h) { return QByteArray::fromHex(h); };
+        const QList<QByteArray> modbus{b("01030000000ac5cd"), b("01030000000ac5ce"), b("01")};
+        QTest::newRow("answers only matching frames")
+            << true << true << "CRC-16/MODBUS" << true << modbus
+            << QStringLiteral("[RECV:]01 03 00 00 00 0a c5 cd\n[SEND:]6f 6b\n"
+                              "\u2717 [RECV:]01 03 00 00 00 0a c5 ce\n\u2717 [RECV:]01\n")
+            << 2 << 2 << int(TextEncoding::Bytes);
+        QTest::newRow("answers every frame")
+            << true << true << "CRC-16/MODBUS" << false << modbus
+            << QStringLiteral("[RECV:]01 03 00 00 00 0a c5 cd\n[SEND:]6f 6b\n"
+                              "\u2717 [RECV:]01 03 00 00 00 0a c5 ce\n[SEND:]6f 6b\n"
+                              "\u2717 [RECV:]01\n[SEND:]6f 6b\n")
+            << 2 << 0 << int(TextEncoding::Bytes);
+        // Without heads the mark goes before the frame's characters; the echo is not shown.
+        // ("ABz" sums to 0xfd, a character the text view shows.)
+        QTest::newRow("text without heads")
+            << false << false << "SUM8" << true
+            << QList<QByteArray>{QByteArray("ABz\xfd"), QByteArray("ABz\xfe")}
+            << QStringLiteral("ABz\u00fd\u2717ABz\u00fe") << 1 << 1 << int(TextEncoding::Bytes);
+        // Decoded text: the check is on the bytes as received (the degree sign is two bytes in
+        // UTF-8; "°Cx" sums to '-'), and the mark stands before the decoded text.
+        const QList<QByteArray> degrees{QByteArray("\xc2\xb0"
+                                                   "Cx-"),
+                                        QByteArray("\xc2\xb0"
+                                                   "Cx+")};
+        QTest::newRow("utf-8 with heads")
+            << false << true << "SUM8" << true << degrees
+            << QStringLiteral("[RECV:]\u00b0Cx-\n[SEND:]ok\n\u2717 [RECV:]\u00b0Cx+\n") << 1 << 1
+            << int(TextEncoding::Utf8);
+        QTest::newRow("utf-8 without heads")
+            << false << false << "SUM8" << true << degrees
+            << QStringLiteral("\u00b0Cx-\u2717\u00b0Cx+") << 1 << 1 << int(TextEncoding::Utf8);
+        QTest::newRow("unknown algorithm marks nothing")
+            << false << true << "CRC-99" << true << QList<QByteArray>{QByteArray("xyz")}
+            << QStringLiteral("[RECV:]xyz\n[SEND:]ok\n") << 0 << 0 << int(TextEncoding::Bytes);
+        QTest::newRow("no check") << false << true << "" << true
+                                  << QList<QByteArray>{QByteArray("xyz")}
+                                  << QStringLiteral("[RECV:]xyz\n[SEND:]ok\n") << 0 << 0
+                                  << int(TextEncoding::Bytes);
+    }
+
+    void recvCheck()
+    {
+        QFETCH(bool, hex);
+        QFETCH(bool, heads);
+        QFETCH(QString, algorithm);
+        QFETCH(bool, onlyChecked);
+        QFETCH(QList<QByteArray>, frames);
+        QFETCH(int, encoding);
+        auto list = std::make_shared<AutoReplyList>(QStringLiteral("checked"));
+        list->autoReply.append(std::make_shared<AutoReply>(AutoReply::Fields{
+            .matchType = AutoReply::MatchType::Any, .sendStr = QStringLiteral("ok")}));
+        Com com(QStringLiteral("COM1"), ComOptions{.recvHex = hex, .showSend = heads});
+        com.autoReplyList = list;
+        com.options.autoReplyEnable = true;
+        com.options.recvCheck = FrameCheck{algorithm};
+        com.options.autoReplyCheckedOnly = onlyChecked;
+        com.options.encoding = TextEncoding::Kind(encoding);
+        for (const QByteArray &frame : frames)
+            com.onFrame(frame);
+        com.settle();
+        QTEST(com.recvText(), "shown");
+        QTEST(int(com.comState.recvBadCount.load()), "bad");
+        const RuleStats stats = com.ruleStats();
+        QTEST(int(stats.badFrames()), "bad");
+        QTEST(int(stats.unanswered()), "unanswered");
+        // The figures tell of the frames whose check did not match.
+        QCOMPARE(stats.describe(*list).contains(QStringLiteral("校验不符的帧")),
+                 stats.badFrames() > 0);
+        com.comState.doClean();
+        QCOMPARE(com.comState.recvBadCount.load(), 0);
+    }
+
+    void recvCheckFollowsSettings()
+    {
+        // The check is the port's copy of the settings: a change reaches it when handed over.
+        Com com(QStringLiteral("COM1"), ComOptions{.showSend = true});
+        com.onFrame("aB");
+        com.options.recvCheck = FrameCheck{QStringLiteral("XOR8")};
+        com.syncSettings();
+        com.onFrame("aB");
+        com.onFrame("aB#");
+        com.settle();
+        QCOMPARE(com.recvText(), QStringLiteral("[RECV:]aB\n\u2717 [RECV:]aB\n[RECV:]aB#\n"));
+        QCOMPARE(com.comState.recvBadCount.load(), 1);
+    }
+
+    void scriptChecksOnThePortsThread()
+    {
+        // A script rule builds a Modbus reply with its CRC through crc16modbus, run by the
+        // port's work on its own thread.
+        ScriptFiles files;
+        QVERIFY(files.isValid());
+        auto list = std::make_shared<AutoReplyList>(QStringLiteral("device"));
+        list->autoReply.append(files.rule("function parse(frame, state) {\n"
+                                          "    var r = [frame[0], 3, 2, 0, 42];\n"
+                                          "    var c = crc16modbus(r);\n"
+                                          "    return {rpl: r.concat([c & 0xff, c >> 8])};\n"
+                                          "}\n"));
+        Com com(QStringLiteral("COM1"), ComOptions{.recvHex = true, .showSend = true});
+        com.autoReplyList = list;
+        com.options.autoReplyEnable = true;
+        com.onFrame(QByteArray::fromHex("11030000000ac75c"));
+        com.settle();
+        const QByteArray reply = FrameCheck{QStringLiteral("CRC-16/MODBUS")}
+                                     .append(QByteArray::fromHex("110302002a"))
+                                     .frame;
+        QCOMPARE(com.recvText(), QStringLiteral("[RECV:]11 03 00 00 00 0a c7 5c\n[SEND:]") +
+                                     DisplayLine::hex(reply) + u'\n');
     }
 
     void jsLog()

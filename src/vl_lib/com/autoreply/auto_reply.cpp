@@ -39,8 +39,8 @@ bool sameBytes(const char *bytes, const QList<int> &values)
 
 using Json = JsEngine::Json;
 
-// What a member that is missing or null means on reading.
-enum class Missing { Unreadable, False, Absent };
+// What a member that is missing or null means on reading (Default: "", false or 0).
+enum class Missing { Unreadable, False, Absent, Default };
 
 // The JSON form of a rule, in the order of its members: each member's key, the field it
 // holds and what its absence means. Reading, writing and comparing walk this one list.
@@ -55,6 +55,10 @@ void eachField(Fields &f, Fn &&fn)
     fn("sendReturn", f.sendReturn, Missing::Unreadable);
     fn("sendEcho", f.sendEcho, Missing::False);
     fn("sendScriptFile", f.sendScriptFile, Missing::Absent);
+    fn("chk", f.check.algorithm, Missing::Default);
+    fn("chkBE", f.check.bigEndian, Missing::False);
+    fn("chkFrom", f.check.from, Missing::Default);
+    fn("chkSkipEnd", f.check.skipEnd, Missing::Default);
 }
 
 class FieldReader {
@@ -75,6 +79,14 @@ public:
     {
         value = JsonField::optionalText(m_json, key);
     }
+    void operator()(const char *key, QString &value, Missing) const
+    {
+        value = JsonField::optionalText(m_json, key).value_or(QString());
+    }
+    void operator()(const char *key, int &value, Missing) const
+    {
+        value = JsonField::optionalInteger(m_json, key).value_or(0);
+    }
 
 private:
     const Json &m_json;
@@ -93,6 +105,11 @@ public:
     {
         m_json[key] = JsonField::textOrNull(value);
     }
+    void operator()(const char *key, const QString &value, Missing) const
+    {
+        m_json[key] = value.toStdString();
+    }
+    void operator()(const char *key, int value, Missing) const { m_json[key] = value; }
 
 private:
     Json &m_json;
@@ -243,6 +260,11 @@ nlohmann::ordered_json AutoReply::toJson() const
 {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     eachField(m_fields, FieldWriter(json));
+    // The check keys only for a rule with a check: a list without checks is stored as before.
+    if (!m_fields.check.isSet()) {
+        for (const char *key : {"chk", "chkBE", "chkFrom", "chkSkipEnd"})
+            json.erase(key);
+    }
     return json;
 }
 

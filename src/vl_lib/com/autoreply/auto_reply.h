@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vl_lib/check/frame_check.h"
 #include "vl_lib/com/autoreply/script_pause.h"
 
 #include <QByteArray>
@@ -44,6 +45,9 @@ public:
         bool sendReturn = false;
         bool sendEcho = false;
         std::optional<QString> sendScriptFile{};
+        // Appended to each reply of the rule, plain or a script's (none by default). Its keys
+        // are written only when it is set.
+        FrameCheck check{};
 
         bool operator==(const Fields &) const = default;
     };
@@ -70,6 +74,8 @@ public:
     void setSendReturn(bool on) { m_fields.sendReturn = on; }
     bool sendEcho() const { return m_fields.sendEcho; }
     void setSendEcho(bool on) { m_fields.sendEcho = on; }
+    const FrameCheck &check() const { return m_fields.check; }
+    void setCheck(const FrameCheck &check) { m_fields.check = check; }
 
     const std::optional<QString> &recvMatch() const { return m_fields.recvMatch; }
     // Stores the match data and derives recvMatchBytes anew (absent text: absent bytes).

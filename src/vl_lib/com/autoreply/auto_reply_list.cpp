@@ -81,8 +81,13 @@ AutoReplyList::Answer AutoReplyList::answer(const QByteArray &frame, AutoReplyHo
         }
         if (timed)
             answer.scriptRuns.append({i, std::chrono::nanoseconds(Clock::now() - start).count()});
-        if (!reply.isEmpty())
-            answer.replies.append({i, EUtil::lowBytes(reply)});
+        if (reply.isEmpty())
+            continue;
+        FrameCheck::Appended checked = rule.check().append(EUtil::lowBytes(reply));
+        if (checked.error.isEmpty())
+            answer.replies.append({i, std::move(checked.frame)});
+        else
+            answer.checkFailures.append({i, checked.error});
     }
     return answer;
 }

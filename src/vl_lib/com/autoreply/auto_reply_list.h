@@ -58,13 +58,15 @@ public:
         QString message;
     };
     // What the list did with one frame: the replies in list order (none when a rule failed
-    // the frame), each script rule's run, and the failure.
+    // the frame), each script rule's run, the failure, and the rules whose check could not be
+    // made on their reply (that reply is not sent; the others are).
     struct Answer {
         QList<RuleReply> replies;
         QList<ScriptRun> scriptRuns;
         std::optional<Failure> failure;
+        QList<Failure> checkFailures;
     };
-    // The one way a port, a replay and the workbench run a frame through the list. The rules
-    // after a failing one are not tried.
+    // The one way a port, a replay and the workbench run a frame through the list: each
+    // reply with its rule's check appended. The rules after a failing one are not tried.
     Answer answer(const QByteArray &frame, AutoReplyHost &host);
 };

@@ -53,6 +53,14 @@ AutoReplyRunner::Result AutoReplyRunner::run(const QByteArray &frame)
         error.message = answer.failure->message;
         result.errors.append(error);
     }
+    // A reply whose check could not be made is not sent.
+    for (const AutoReplyList::Failure &failure : answer.checkFailures) {
+        ScriptError error;
+        error.rule = int(failure.rule);
+        error.message = failure.message;
+        error.checkFailed = true;
+        result.errors.append(error);
+    }
     m_current = nullptr;
     result.state = m_state;
     return result;

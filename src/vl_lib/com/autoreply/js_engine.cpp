@@ -1,5 +1,6 @@
 #include "vl_lib/com/autoreply/js_engine.h"
 
+#include "vl_lib/com/autoreply/js_check_functions.h"
 #include "vl_lib/vl_error.h"
 
 #include <QScopeGuard>
@@ -209,6 +210,11 @@ JsEngine::JsEngine() : d(std::make_unique<Impl>())
     if (!d->ctx) {
         JS_FreeRuntime(d->rt);
         throw VlError(QStringLiteral("cannot create a JavaScript context"));
+    }
+    if (!JsCheckFunctions::install(d->ctx)) {
+        JS_FreeContext(d->ctx);
+        JS_FreeRuntime(d->rt);
+        throw VlError(QStringLiteral("cannot add the checksum functions to a JavaScript context"));
     }
     d->findProxyClass();
 }

@@ -14,7 +14,8 @@
 // A run evaluates the script as a global script (so globals it does not set again at its
 // top level keep their values from run to run), then calls its global function
 // parse(frame, state) with real JavaScript values: the frame as an array of numbers and
-// the state parsed from its JSON text. The returned value comes back as JSON.
+// the state parsed from its JSON text. The returned value comes back as JSON. The script
+// can call the checksum functions of JsCheckFunctions (crc16modbus, crc32, checksum).
 //
 // Limits: 1 MiB of stack, a memory limit, and a time limit per run enforced by an
 // interrupt handler; reading the returned value counts against the same time limit and

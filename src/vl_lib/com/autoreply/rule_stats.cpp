@@ -87,6 +87,8 @@ QString RuleStats::describe(const AutoReplyList &list) const
                         .arg(ms(rule.replyMinNs), ms(rule.replyAvgNs()), ms(rule.replyMaxNs));
         lines.append(line);
     }
+    if (m_badFrames > 0)
+        lines.append(tr("校验不符的帧: %1, 未应答 %2").arg(m_badFrames).arg(m_unanswered));
     return lines.join(u'\n');
 }
 

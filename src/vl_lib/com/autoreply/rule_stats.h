@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-
 // What each rule of a port entry's auto-reply list did since the port was connected: frames
 // it answered, replies written, script failures, the time its script took per frame and the
 // time from a frame's last byte to its reply written. Counting is a few additions per rule
@@ -40,7 +39,12 @@ public:
     };
 
     // Starts again from nothing (at connect).
-    void reset() { m_rules.clear(); }
+    void reset()
+    {
+        m_rules.clear();
+        m_badFrames = 0;
+        m_unanswered = 0;
+    }
     // The rules counted so far (a rule that did nothing yet may be missing at the end).
     const std::vector<Rule> &rules() const { return m_rules; }
 
@@ -50,6 +54,15 @@ public:
     // What the list did with one frame: its script runs, answers and failure.
     void count(const AutoReplyList::Answer &answer);
     void didSend(qsizetype rule, std::int64_t ns);
+    // A frame whose check did not match reached the list; unanswered: no rule saw it (the
+    // list answers only frames whose check matches).
+    void didSeeBadFrame(bool unanswered)
+    {
+        ++m_badFrames;
+        m_unanswered += unanswered ? 1 : 0;
+    }
+    std::uint64_t badFrames() const { return m_badFrames; }
+    std::uint64_t unanswered() const { return m_unanswered; }
 
     // A few lines for the user: each rule of list (its number and match type) with its
     // figures, in the program's language.
@@ -62,4 +75,6 @@ private:
     Rule &at(qsizetype rule);
 
     std::vector<Rule> m_rules;
+    std::uint64_t m_badFrames = 0;
+    std::uint64_t m_unanswered = 0;
 };

@@ -66,6 +66,8 @@ QString RunResultText::frame(const QByteArray &frame, FrameLines::Format format)
 
 QString RunResultText::errorLine(const ScriptError &error)
 {
+    if (error.checkFailed)
+        return tr("回复未发送 (规则 %1): %2").arg(error.rule + 1).arg(error.message);
     QStringList where;
     if (error.rule >= 0)
         where.append(tr("规则 %1").arg(error.rule + 1));

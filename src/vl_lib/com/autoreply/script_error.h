@@ -21,6 +21,9 @@ struct ScriptError {
     // The index of the failing rule in its list; -1 when the whole frame failed (a result of
     // the wrong shape) and no single rule is named.
     int rule = -1;
+    // Not a script's error: the rule's reply was not sent because its check could not be made
+    // (message says why).
+    bool checkFailed = false;
 
     // The error text of a run of script split into message, location and stack. The line is
     // taken from the first stack line in script, else from the first stack line with one.

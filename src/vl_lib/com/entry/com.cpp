@@ -8,6 +8,7 @@
 #include "vl_lib/com/entry/send_text.h"
 #include "vl_lib/data_file.h"
 #include "vl_lib/error_capture.h"
+#include "vl_lib/eutil.h"
 #include "vl_lib/m_event.h"
 
 #include <QCoreApplication>
@@ -410,21 +411,28 @@ void Com::postSend(const QByteArray &bytes, bool echo)
 
 int Com::doSend(const QString &text)
 {
-    return doSendText(text, options.sendHex, options.sendReturn);
+    return doSendText(text, options.sendHex, options.sendReturn, options.sendCheck);
 }
 
-int Com::doSendText(const QString &text, bool hex, bool lineEnd)
+int Com::doSendText(const QString &text, bool hex, bool lineEnd, const FrameCheck &check)
 {
     // A character the entry's encoding cannot carry refuses the whole send rather than
     // going out as a wrong byte.
-    const SendText::Built built = SendText::build(options, text, hex, lineEnd);
+    const SendText::Built built = SendText::build(options, text, hex, lineEnd, check);
     if (built.refused()) {
         showNote(built.note);
         return -1;
     }
-    if (built.bytes.isEmpty())
+    if (built.bytes.isEmpty() && !built.checkFailed())
         return 0;
-    doSendBytes(built.bytes);
+    PortThread &port = thread();
+    syncSettings();
+    // The port's work notes a check that could not be made, once for a run of them.
+    port.post([built](PortWork &work) { work.sendBuilt(built); });
+    if (built.checkFailed())
+        return -1;
+    sendActive = 6;
+    MEvent::instance().eventBusSend(MEventType::update_list);
     return int(built.bytes.size());
 }
 

@@ -8,6 +8,7 @@
 #include "vl_lib/com/entry/com_state.h"
 #include "vl_lib/com/entry/port_settings.h"
 #include "vl_lib/com/entry/recv_text.h"
+#include "vl_lib/com/entry/send_text.h"
 #include "vl_lib/plot/plot_collector.h"
 
 #include <QByteArray>
@@ -153,12 +154,16 @@ public:
     // Bytes typed into the port (keyboard mode): written and counted, never echoed, since the
     // device echoes what it takes.
     void doSendTyped(const QByteArray &bytes);
-    // The number of bytes built from text by the send options (0: nothing sent; -1: refused,
-    // a character the entry's encoding cannot carry, with a note in the receive view).
+    // The bytes built from text by the send options, with sendCheck appended: the number of
+    // bytes sent (0: nothing sent; -1: refused, a character the entry's encoding cannot carry,
+    // with a note in the receive view, or a check that cannot be made, as doSendText).
     int doSend(const QString &text);
     // The same with the given options (quick commands): hex text, or text in the entry's
-    // encoding; lineEnd appends the entry's line ending.
-    int doSendText(const QString &text, bool hex, bool lineEnd);
+    // encoding; lineEnd appends the entry's line ending; then check after it all. A check that
+    // cannot be made (an algorithm the catalogue does not know, a range that leaves no byte)
+    // sends nothing and returns -1; a note in the receive view says why, once for a run of
+    // such sends.
+    int doSendText(const QString &text, bool hex, bool lineEnd, const FrameCheck &check = {});
     int doSendStr();
     // Sends the file sendFileName in pieces, echoing and counting each piece as it is
     // written. Nothing while a file send is under way; a missing file is skipped silently;

@@ -48,6 +48,13 @@ void eachMember(Options &o, Fn &&fn)
     fn("ansistrip", o.ansiStrip, Missing::Default);
     fn("ctrlvis", o.ctrlVisible, Missing::Default);
     fn("eol", o.eol, Missing::Default);
+    fn("chk", o.sendCheck.algorithm, Missing::Default);
+    fn("chkBE", o.sendCheck.bigEndian, Missing::Default);
+    fn("chkFrom", o.sendCheck.from, Missing::Default);
+    fn("chkSkipEnd", o.sendCheck.skipEnd, Missing::Default);
+    fn("rchk", o.recvCheck.algorithm, Missing::Default);
+    fn("rchkBE", o.recvCheck.bigEndian, Missing::Default);
+    fn("arChkOnly", o.autoReplyCheckedOnly, Missing::Default);
 }
 
 class Reader {

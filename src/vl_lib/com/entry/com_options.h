@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vl_lib/check/frame_check.h"
 #include "vl_lib/com/driver/line_settings.h"
 #include "vl_lib/text/line_ending.h"
 #include "vl_lib/text/text_encoding.h"
@@ -51,6 +52,12 @@ struct ComOptions {
     bool ctrlVisible = false;
     // What "发送新行" (sendReturn) appends.
     LineEnding::Kind eol = LineEnding::Lf;
+    // The check appended to what the send box sends (none by default).
+    FrameCheck sendCheck{};
+    // The check of received frames: algorithm and byte order, over the whole frame before it.
+    FrameCheck recvCheck{};
+    // Auto-reply answers only frames whose check matches recvCheck.
+    bool autoReplyCheckedOnly = false;
 
     // Reads every member strictly: throws VlError naming the member when a required one is
     // missing or null, or when any member has the wrong JSON type. Unknown members are

@@ -14,4 +14,5 @@ void ComState::doClean()
 {
     recvCount = 0;
     sendCount = 0;
+    recvBadCount = 0;
 }

@@ -20,29 +20,37 @@ QString DisplayLine::hex(const QByteArray &bytes)
     return text;
 }
 
-QString DisplayLine::format(const ComOptions &options, const QByteArray &bytes,
-                            const QString &tag)
+QString DisplayLine::format(const ComOptions &options, const QByteArray &bytes, const QString &tag,
+                            bool bad)
 {
     const QString body = options.recvHex ? hex(bytes) : QString::fromLatin1(bytes);
     if (body.isEmpty())
         return {};
-    const QString start = head(options, tag);
-    if (start.isEmpty())
-        return body;
+    const QString start = head(options, tag, bad);
+    if (!hasHead(options))
+        return start + body;
     return start + body + u'\n';
 }
 
-QString DisplayLine::head(const ComOptions &options, const QString &tag)
+bool DisplayLine::hasHead(const ComOptions &options)
 {
-    if (!options.recvTimeFlag && !options.showSend)
-        return {};
+    return options.recvTimeFlag || options.showSend;
+}
+
+QString DisplayLine::head(const ComOptions &options, const QString &tag, bool bad)
+{
+    if (!hasHead(options))
+        return bad ? QString(QChar(kBadMark)) : QString();
     QString head;
+    if (bad)
+        head = QString(QChar(kBadMark)) + u' ';
+    head += u'[';
     if (options.recvTimeFlag)
-        head = EUtil::dateTimeToStringTimeMs();
+        head += EUtil::dateTimeToStringTimeMs();
     if (options.showSend) {
         if (options.recvTimeFlag)
             head += u' ';
         head += tag + u':';
     }
-    return u'[' + head + u']';
+    return head + u']';
 }

@@ -14,10 +14,17 @@ public:
 
     // The display text of bytes tagged "RECV" or "SEND" under the entry's options; "" for no
     // bytes.
-    static QString format(const ComOptions &options, const QByteArray &bytes, const QString &tag);
-    // The bracketed head of a line tagged "RECV" or "SEND" ("[09:05:03.007 RECV:]"); "" when
-    // neither time stamps nor the echo of sends are on (the text then runs on).
-    static QString head(const ComOptions &options, const QString &tag);
+    // A frame whose check did not match (bad) starts with kBadMark: "✗ " before the head, or
+    // "✗" before the bytes when there is no head.
+    static QString format(const ComOptions &options, const QByteArray &bytes, const QString &tag,
+                          bool bad = false);
+    static constexpr char16_t kBadMark = u'\u2717';
+    // Whether lines tagged "RECV" or "SEND" have a head: time stamps or the echo of sends are
+    // on. Without one the text runs on.
+    static bool hasHead(const ComOptions &options);
+    // The bracketed head of a line tagged "RECV" or "SEND" ("[09:05:03.007 RECV:]", with
+    // "✗ " before it for a bad frame); without a head "" (or "✗" for a bad frame).
+    static QString head(const ComOptions &options, const QString &tag, bool bad = false);
     // Lowercase hex pairs separated by single spaces.
     static QString hex(const QByteArray &bytes);
 };

@@ -21,6 +21,22 @@
 
 #include <chrono>
 
+namespace {
+
+// Spans moved right by n characters (text put before theirs).
+QList<StyleSpan> shifted(const QList<StyleSpan> &spans, qsizetype n)
+{
+    if (n == 0)
+        return spans;
+    QList<StyleSpan> out;
+    out.reserve(spans.size());
+    for (const StyleSpan &span : spans)
+        out.append(StyleSpan{span.start + n, span.end + n, span.style});
+    return out;
+}
+
+} // namespace
+
 PortWork::PortWork(Shared shared, Reports reports)
     : m_shared(shared), m_reports(std::move(reports)),
       m_fileSend([this](const QByteArray &piece, std::function<void(bool)> done) {
@@ -282,18 +298,32 @@ void PortWork::onFrame(const QByteArray &frame)
     // The frame is counted (before the window can see it) and shown before its replies are
     // built and queued.
     m_shared.counters.doAddRecv(frame.size());
+    const bool bad = checkFails(frame);
+    if (bad)
+        m_shared.counters.doAddRecvBad();
     if (frameTap)
         frameTap(frame);
-    showFrame(frame);
+    showFrame(frame, bad);
     plotFrame(frame);
-    answer(frame);
+    answer(frame, bad);
 }
 
 void PortWork::didRecved(const QByteArray &bytes)
 {
-    showFrame(bytes);
+    const bool bad = checkFails(bytes);
+    showFrame(bytes, bad);
     plotFrame(bytes);
-    answer(bytes);
+    answer(bytes, bad);
+}
+
+bool PortWork::checkFails(const QByteArray &frame) const
+{
+    // An algorithm the catalogue does not know checks nothing: no frame is marked for it.
+    const FrameCheck &check = m_settings.options.recvCheck;
+    if (!check.isSet())
+        return false;
+    const FrameCheck::Verdict verdict = check.verify(frame);
+    return verdict == FrameCheck::Verdict::Mismatch || verdict == FrameCheck::Verdict::TooShort;
 }
 
 void PortWork::finish()
@@ -304,35 +334,33 @@ void PortWork::finish()
     m_recvFile.close();
 }
 
-void PortWork::showFrame(const QByteArray &bytes)
+void PortWork::showFrame(const QByteArray &bytes, bool bad)
 {
     if (m_decoding.isOn())
-        showPiece(m_decoding.decode(bytes), QStringLiteral("RECV"));
+        showPiece(m_decoding.decode(bytes), QStringLiteral("RECV"), bad);
     else
-        showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("RECV")));
+        showText(DisplayLine::format(m_settings.options, bytes, QStringLiteral("RECV"), bad));
 }
 
-void PortWork::showPiece(const DisplayPiece &piece, const QString &tag)
+void PortWork::showPiece(const DisplayPiece &piece, const QString &tag, bool bad)
 {
     if (piece.isEmpty())
         return;
     const ComOptions &options = m_settings.options;
-    const QString head = DisplayLine::head(options, tag);
-    if (head.isEmpty()) {
-        // The text runs on: the device may rewrite the end of its last line.
-        m_shared.text.appendLive(piece.retract, piece.text, piece.spans, piece.cursorBack);
+    const QString head = DisplayLine::head(options, tag, bad);
+    if (!DisplayLine::hasHead(options)) {
+        // The text runs on: the device may rewrite the end of its last line. A bad frame's
+        // mark goes before its text.
+        m_shared.text.appendLive(piece.retract, head + piece.text,
+                                 shifted(piece.spans, head.size()), piece.cursorBack);
         if (options.recvSave && !piece.fileText.isEmpty())
-            recordText(piece.fileText);
+            recordText(head + piece.fileText);
         return;
     }
     // A line of its own behind its head; what the piece takes back of earlier lines stays.
     if (piece.text.isEmpty() && piece.fileText.isEmpty())
         return;
-    QList<StyleSpan> spans;
-    spans.reserve(piece.spans.size());
-    for (const StyleSpan &span : piece.spans)
-        spans.append(StyleSpan{span.start + head.size(), span.end + head.size(), span.style});
-    m_shared.text.append(head + piece.text + u'\n', spans);
+    m_shared.text.append(head + piece.text + u'\n', shifted(piece.spans, head.size()));
     if (options.recvSave)
         recordText(head + piece.fileText + u'\n');
 }
@@ -374,9 +402,18 @@ void PortWork::plotFrame(const QByteArray &frame)
     m_shared.plot.addBytes(frame, arrivals);
 }
 
-void PortWork::answer(const QByteArray &frame)
+void PortWork::answer(const QByteArray &frame, bool bad)
 {
     if (!m_settings.options.autoReplyEnable || !m_rules)
+        return;
+    // A frame whose check did not match is counted; with answers only for matching frames,
+    // no rule sees it.
+    const bool refused = bad && m_settings.options.autoReplyCheckedOnly;
+    if (bad) {
+        std::lock_guard lock(m_statsMutex);
+        m_ruleStats.didSeeBadFrame(refused);
+    }
+    if (refused)
         return;
     // The whole list answers before anything is sent; each reply is one write.
     std::int64_t frameAt = m_driver ? m_driver->framer().lastByteAt() : 0;
@@ -392,6 +429,13 @@ void PortWork::answer(const QByteArray &frame)
         MLog::e(QStringLiteral("MDATA"), answer.failure->message);
         noteScriptFailure(answer.failure->rule, answer.failure->message,
                           rule.sendScriptFile().value_or(QString()));
+    }
+    // A reply whose check could not be made is not sent; noted once for a run of such frames.
+    if (answer.checkFailures.isEmpty()) {
+        m_replyCheckFailing = false;
+    } else if (!std::exchange(m_replyCheckFailing, true)) {
+        const AutoReplyList::Failure &failure = answer.checkFailures.first();
+        showNote(Com::tr("规则 %1 的回复未发送: %2").arg(failure.rule + 1).arg(failure.message));
     }
     for (const AutoReplyList::RuleReply &reply : answer.replies)
         sendReply(reply.bytes, reply.rule, frameAt);
@@ -426,6 +470,18 @@ RuleStats PortWork::ruleStats() const
 void PortWork::send(const QByteArray &bytes, bool echo)
 {
     sendBytes(bytes, {}, echo);
+}
+
+void PortWork::sendBuilt(const SendText::Built &built)
+{
+    if (built.checkFailed()) {
+        if (!std::exchange(m_checkFailing, true))
+            showNote(Com::tr("未发送: %1").arg(built.checkError));
+        return;
+    }
+    m_checkFailing = false;
+    if (!built.bytes.isEmpty())
+        send(built.bytes);
 }
 
 void PortWork::sendBytes(const QByteArray &bytes, ComDriver::WriteDone then, bool echo)
@@ -518,8 +574,7 @@ void PortWork::repeatTick()
         return;
     }
     m_repeatRefused = false;
-    if (!built.bytes.isEmpty())
-        send(built.bytes);
+    sendBuilt(built);
 }
 
 void PortWork::stopRepeat()

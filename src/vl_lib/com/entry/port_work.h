@@ -9,6 +9,7 @@
 #include "vl_lib/com/entry/recv_decoding.h"
 #include "vl_lib/com/entry/recv_file.h"
 #include "vl_lib/com/entry/script_log.h"
+#include "vl_lib/com/entry/send_text.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -87,7 +88,9 @@ public:
     void setLine(const LineSettings &line);
 
     // Receiving. A frame is shown, recorded, counted and plotted, then the rules answer it;
-    // didRecved is the same without the counting.
+    // didRecved is the same without the counting. With a receive check set, a frame whose
+    // check does not match is marked in the display text and counted (recvBadCount, the
+    // rules' figures), and left unanswered when auto-reply answers only matching frames.
     void onFrame(const QByteArray &frame);
     void didRecved(const QByteArray &bytes);
     // The program ends: a frame whose gap has not passed yet is handed on all the same, and
@@ -104,6 +107,9 @@ public:
     // refused (a full send queue) is logged once for a run of such writes; the sends after
     // it go on. Typed keys (echo false) are never echoed: the device echoes what it takes.
     void send(const QByteArray &bytes, bool echo = true);
+    // A send of the send box or a quick command: its bytes are sent; one whose check could not
+    // be made sends nothing and is noted, once for a run of such sends.
+    void sendBuilt(const SendText::Built &built);
     // The entry's send file in pieces (FileSend); nothing while one is on its way or when it
     // is missing; an unreadable one is logged once for a run of such tries.
     void sendFile();
@@ -141,11 +147,13 @@ private:
     void reconnectNetwork();
     void reopened(const QString &note);
 
-    void showFrame(const QByteArray &bytes);
+    // Whether the frame's trailing check fails the entry's receive check (none set: false).
+    bool checkFails(const QByteArray &frame) const;
+    void showFrame(const QByteArray &bytes, bool bad);
     void showText(const QString &text);
-    void showPiece(const DisplayPiece &piece, const QString &tag);
+    void showPiece(const DisplayPiece &piece, const QString &tag, bool bad = false);
     void plotFrame(const QByteArray &frame);
-    void answer(const QByteArray &frame);
+    void answer(const QByteArray &frame, bool bad);
     void noteScriptFailure(qsizetype rule, const QString &message, const QString &script);
     void sendBytes(const QByteArray &bytes, ComDriver::WriteDone then, bool echo = true);
     void sendDone(const QByteArray &bytes, const ComDriver::WriteResult &result, bool echo);
@@ -174,6 +182,10 @@ private:
     // was logged).
     bool m_sendFailing = false;
     bool m_sendFileFailing = false;
+    // A run of sends whose check could not be made is under way (its first one was noted).
+    bool m_checkFailing = false;
+    // A run of frames with a rule's reply whose check could not be made (its first was noted).
+    bool m_replyCheckFailing = false;
     // The repeated send text is refused by the entry's encoding (its note was shown).
     bool m_repeatRefused = false;
     // A connect the window asked for and has not been told about yet.

@@ -3,15 +3,12 @@
 #include "vl_lib/eutil.h"
 #include "vl_lib/text/text_encoder.h"
 
-SendText::Built SendText::build(const ComOptions &options, const QString &text)
-{
-    return build(options, text, options.sendHex, options.sendReturn);
-}
+namespace {
 
-SendText::Built SendText::build(const ComOptions &options, const QString &text, bool hex,
-                                bool lineEnd)
+// Hex text read as bytes, or text in the entry's encoding; then the line ending.
+SendText::Built plain(const ComOptions &options, const QString &text, bool hex, bool lineEnd)
 {
-    Built built;
+    SendText::Built built;
     if (hex) {
         built.bytes = EUtil::lowBytes(EUtil::hexStr2Hex(text));
     } else {
@@ -27,7 +24,21 @@ SendText::Built SendText::build(const ComOptions &options, const QString &text, 
     return built;
 }
 
-QByteArray SendText::bytes(const ComOptions &options, const QString &text)
+} // namespace
+
+SendText::Built SendText::build(const ComOptions &options, const QString &text)
 {
-    return build(options, text).bytes;
+    return build(options, text, options.sendHex, options.sendReturn, options.sendCheck);
+}
+
+SendText::Built SendText::build(const ComOptions &options, const QString &text, bool hex,
+                                bool lineEnd, const FrameCheck &check)
+{
+    Built built = plain(options, text, hex, lineEnd);
+    if (built.refused() || built.bytes.isEmpty())
+        return built;
+    FrameCheck::Appended out = check.append(std::move(built.bytes));
+    if (!out.error.isEmpty())
+        return {QByteArray(), QString(), out.error};
+    return {out.frame, QString(), QString()};
 }
