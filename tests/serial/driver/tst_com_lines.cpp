@@ -314,7 +314,9 @@ private slots:
         ComProcess process(VirtualPorts::portName(5));
         qsizetype framed = 0;
         process.onFrame = [&](const QByteArray &frame) { framed += frame.size(); };
-        QVERIFY(process.doConnect(withFlow(FlowControl::DtrDsr), manualGap));
+        // A gap that ends: the bytes of the last, unfilled frame wait in the reader until it
+        // does (the device writes without pauses until DTR drops, so no frame ends before).
+        QVERIFY(process.doConnect(withFlow(FlowControl::DtrDsr), 1000));
         QVERIFY(dtrUp(5));
         // The device sends as fast as the line takes it until DTR drops; no events are
         // handled here, so nothing is taken from the reader. The line holds only a little
@@ -335,7 +337,7 @@ private slots:
         QVERIFY(sent >= PortReader::kMaxPending);
         // Taken: DTR goes up again and everything arrives.
         QTRY_VERIFY(dtrUp(5));
-        QTRY_COMPARE(framed + process.framer().buffer().size(), sent);
+        QTRY_COMPARE_WITH_TIMEOUT(framed, sent, 10000);
         process.doDisconnect();
     }
 
